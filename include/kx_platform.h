@@ -1,0 +1,36 @@
+/* Stand-ins for the Windows and DirectX services the Korvex libraries call (libkxplatform.so). */
+#ifndef KX_PLATFORM_H
+#define KX_PLATFORM_H
+
+#include <stdint.h>
+#include "kx_export.h"
+
+typedef void* HMODULE;
+typedef void* FARPROC;
+typedef int BOOL;
+
+/* ---- Loader ------------------------------------------------------------------------------- */
+
+/* Loads a shared library. A trailing ".dll" names the ".so" of the same stem; a bare name is
+   searched beside KX_VM.so, then beside the executable, then beside this library, then by the
+   usual dlopen rules. Returns null when it cannot be loaded. */
+KXAPI HMODULE KXCALL LoadLibraryA(const char* fileName) KX_NOEXCEPT;
+/* An ELF symbol of that exact name, else a decorated name ("_QRIX_Box@24") from the library's
+   export catalogue; null when neither matches. */
+KXAPI FARPROC KXCALL GetProcAddress(HMODULE module, const char* name) KX_NOEXCEPT;
+/* Releases a library; nonzero on success, 0 for a null or unknown handle. */
+KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
+
+/* ---- Kernel services ---------------------------------------------------------------------- */
+
+
+/* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
+
+
+/* ---- DirectInput -------------------------------------------------------------------------- */
+
+
+/* ---- Windows ------------------------------------------------------------------------------ */
+
+
+#endif

@@ -1,0 +1,82 @@
+// The loader and both libraries' export catalogues, seen the way a host sees them.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <cstring>
+#include <set>
+#include <string>
+#include "elf_symbols.h"
+#include "kx_platform.h"
+
+namespace {
+
+std::string library_path(HMODULE h) {
+  Dl_info info{};
+  void* fn = dlsym(h, KX_CATALOGUE_SYMBOL);
+  return fn && dladdr(fn, &info) ? info.dli_fname : "";
+}
+
+const KxCatalogue* catalogue(HMODULE h) {
+  auto fn = reinterpret_cast<KxCatalogueFn>(dlsym(h, KX_CATALOGUE_SYMBOL));
+  return fn ? fn() : nullptr;
+}
+
+class Library : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Library, CatalogueListsExactlyTheElfExports) {
+  HMODULE h = LoadLibraryA(GetParam());
+  ASSERT_NE(h, nullptr) << GetParam();
+  const KxCatalogue* cat = catalogue(h);
+  ASSERT_NE(cat, nullptr);
+  std::set<std::string> listed;
+  for (int i = 0; i < cat->count; ++i) {
+    const KxExport& e = cat->entries[i];
+    EXPECT_TRUE(listed.insert(e.name).second) << "listed twice: " << e.name;
+    EXPECT_EQ(std::string(e.decorated), "_" + std::string(e.name) + "@" + std::to_string(e.bytes));
+    EXPECT_EQ(std::strlen(e.args) * 4, e.bytes) << e.name << " (every argument is one 32-bit word)";
+    EXPECT_EQ(dlsym(h, e.name), e.address) << e.name;
+  }
+  std::set<std::string> elf = elf_dynamic_functions(library_path(h));
+  elf.erase(KX_CATALOGUE_SYMBOL);
+  EXPECT_EQ(listed, elf);
+  EXPECT_NE(FreeLibrary(h), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.dll"));
+
+TEST(Loader, ResolvesPlainAndDecoratedNames) {
+  HMODULE vm = LoadLibraryA("KX_VM.dll");
+  ASSERT_NE(vm, nullptr);
+  void* get_pc = dlsym(vm, "VM_GetPC");
+  ASSERT_NE(get_pc, nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC@4"), get_pc);
+  EXPECT_EQ(GetProcAddress(vm, "VM_GetPC"), get_pc);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC@8"), nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC"), nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_NoSuchName@4"), nullptr);
+  EXPECT_EQ(GetProcAddress(vm, nullptr), nullptr);
+  EXPECT_EQ(GetProcAddress(nullptr, "VM_GetPC"), nullptr);
+  FreeLibrary(vm);
+}
+
+TEST(Loader, DecoratedNamesOfAnotherLibraryDoNotLeakThrough) {
+  HMODULE qrix = LoadLibraryA("KX_QRIX.dll");
+  ASSERT_NE(qrix, nullptr);
+  EXPECT_NE(GetProcAddress(qrix, "_QRIX_BankPTR@4"), nullptr);
+  EXPECT_EQ(GetProcAddress(qrix, "_VM_GetPC@4"), nullptr);
+  FreeLibrary(qrix);
+}
+
+TEST(Loader, MapsDllToSoAndRefusesWhatIsMissing) {
+  HMODULE a = LoadLibraryA("KX_QRIX.DLL");
+  HMODULE b = LoadLibraryA("KX_QRIX.so");
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(LoadLibraryA("NoSuchLibrary.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA(""), nullptr);
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+  EXPECT_EQ(FreeLibrary(nullptr), 0);
+  FreeLibrary(a);
+  FreeLibrary(b);
+}
+
+}  // namespace
