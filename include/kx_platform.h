@@ -21,7 +21,10 @@ KXAPI FARPROC KXCALL GetProcAddress(HMODULE module, const char* name) KX_NOEXCEP
 /* Releases a library; nonzero on success, 0 for a null or unknown handle. */
 KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
 
-/* ---- Kernel services ---------------------------------------------------------------------- */
+/* ---- Kernel services: memory ------------------------------------------------------------- */
+
+
+/* ---- Kernel services: time, folders ------------------------------------------------------ */
 
 
 /* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
