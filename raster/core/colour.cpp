@@ -4,6 +4,7 @@
 #include "fp.h"
 #include "kx_qrix.h"
 #include "numeric.h"
+#include "pixel.h"
 #include "random.h"
 
 namespace {
@@ -49,23 +50,26 @@ KXAPI int KXCALL KX_RGBG(int c) noexcept { return int((u(c) >> 8) & 0xFF); }
 KXAPI int KXCALL KX_RGBB(int c) noexcept { return int(u(c) & 0xFF); }
 
 // RGB to 5-6-5.
-KXAPI int KXCALL RGBto565(int c) noexcept { return int(kx::rgb_to_565(u(c))); }
+KXAPI int KXCALL RGBto565(int c) noexcept { return int(qrix::Fmt565::from_rgb(u(c))); }
 // RGB to 5-5-5.
-KXAPI int KXCALL RGBto555(int c) noexcept { return int(kx::rgb_to_555(u(c))); }
+KXAPI int KXCALL RGBto555(int c) noexcept { return int(qrix::Fmt555::from_rgb(u(c))); }
 // RGB to 5-6-5 (the language's name).
-KXAPI int KXCALL KX_RGB_888to565(int c) noexcept { return int(kx::rgb_to_565(u(c))); }
+KXAPI int KXCALL KX_RGB_888to565(int c) noexcept { return int(qrix::Fmt565::from_rgb(u(c))); }
 // RGB to 5-5-5 (the language's name).
-KXAPI int KXCALL KX_RGB_888to555(int c) noexcept { return int(kx::rgb_to_555(u(c))); }
-// 5-6-5 to RGB.
-KXAPI int KXCALL KX_RGB_565to888(int v) noexcept { return int(kx::rgb_from_565(u(v))); }
-// 5-5-5 to RGB.
-KXAPI int KXCALL KX_RGB_555to888(int v) noexcept { return int(kx::rgb_from_555(u(v))); }
+KXAPI int KXCALL KX_RGB_888to555(int c) noexcept { return int(qrix::Fmt555::from_rgb(u(c))); }
+// 5-6-5 to RGB: the pixel read-back rule, whose masks and shifts are the same bits.
+KXAPI int KXCALL KX_RGB_565to888(int v) noexcept { return int(qrix::Fmt565::to_rgb(u(v))); }
+// 5-5-5 to RGB (bit 15 dropped).
+KXAPI int KXCALL KX_RGB_555to888(int v) noexcept { return int(qrix::Fmt555::to_rgb(u(v))); }
+
+// The current destination's rule; the second argument is not read.
+KXAPI int KXCALL RGBForBuffer(int c, int) noexcept { return int(qrix::rgb_to_native(u(c), qrix::g_raster.dest.format)); }
 
 // Red, then green, then blue, each a truncated draw of 0..255.
 KXAPI int KXCALL KX_RNDRGB() noexcept {
-  uint32_t r = u(kx::ld_to_int(kx::random_upto(255.0f)));
-  uint32_t g = u(kx::ld_to_int(kx::random_upto(255.0f)));
-  uint32_t b = u(kx::ld_to_int(kx::random_upto(255.0f)));
+  uint32_t r = u(qrix::ld_to_int(qrix::random_upto(255.0f)));
+  uint32_t g = u(qrix::ld_to_int(qrix::random_upto(255.0f)));
+  uint32_t b = u(qrix::ld_to_int(qrix::random_upto(255.0f)));
   return int((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
 }
 
@@ -81,7 +85,7 @@ KXAPI int KXCALL KX_RGB_FADE(int c, float percent) noexcept {
   double f = std::floor(double(percent));
   if (f <= 0) return 0;
   if (f > 500) f = 500;
-  int32_t s = kx::ld_to_int((long double)f * (long double)0.01f * (long double)256.0f);
+  int32_t s = qrix::ld_to_int((long double)f * (long double)0.01f * (long double)256.0f);
   return per_channel(u(c), 0, [s](int32_t ch, int32_t) {
     int32_t v = kx::wrap_mul(ch, s) >> 8;
     return v > 255 ? 255 : v;
@@ -93,12 +97,12 @@ KXAPI int KXCALL KX_RGB_ALPHA_BLEND(int c1, int c2, float percent) noexcept {
   int32_t a = kx::double_to_int(double(percent) * 0.01 * 255.0);
   if (a <= 0) return c1;
   if (a >= 255) return c2;
-  return int(kx::blend_channels(u(c1), u(c2), a));
+  return int(qrix::blend_channels(u(c1), u(c2), a));
 }
 
 // c1 + ((c2 - c1) * a >> 8) per channel; a < 1 gives c1, a > 254 gives c2.
 KXAPI int KXCALL KX_RGB_ALPHA_BLEND_Variable(int c1, int c2, int a) noexcept {
-  return int(kx::blend_variable(u(c1), u(c2), a));
+  return int(qrix::blend_variable(u(c1), u(c2), a));
 }
 
 // Blend factor 256 / (far - near) * (depth - near) in extended precision.
@@ -112,8 +116,8 @@ KXAPI int KXCALL KX_RGB_DEPTH_CUE(int c1, int c2, float depth, float nearDepth, 
   if (depth > farDepth) return c2;
   long double span = (long double)farDepth - (long double)nearDepth;
   // 0 / 0 (near = far = depth) gives not-a-number, INT32_MIN, and so c1.
-  int32_t a = kx::ld_to_int((long double)256.0f / span * ((long double)depth - (long double)nearDepth));
-  return int(kx::blend_variable(u(c1), u(c2), a));
+  int32_t a = qrix::ld_to_int((long double)256.0f / span * ((long double)depth - (long double)nearDepth));
+  return int(qrix::blend_variable(u(c1), u(c2), a));
 }
 
 // (ch * s) >> 8 clamped to 0..255, top byte 0.

@@ -42,10 +42,10 @@ KXAPI float KXCALL KX_FastCalc(float* vars, const int32_t* program, int count) n
         else acc = float(combine(op, acc, v, false));
         break;
       case 1: acc = float(v); break;
-      case 2: acc = float(combine(op, acc, kx::cos_deg(v), false)); break;
-      case 3: acc = float(combine(op, acc, kx::sin_deg(v), false)); break;
-      case 4: acc = float(combine(op, acc, kx::tan_deg(v), false)); break;
-      case 5: acc = float(combine(op, acc, kx::random_upto(float(v)), true)); break;
+      case 2: acc = float(combine(op, acc, qrix::cos_deg(v), false)); break;
+      case 3: acc = float(combine(op, acc, qrix::sin_deg(v), false)); break;
+      case 4: acc = float(combine(op, acc, qrix::tan_deg(v), false)); break;
+      case 5: acc = float(combine(op, acc, qrix::random_upto(float(v)), true)); break;
       case 6: acc = float(combine(op, acc, std::sqrt(v), true)); break;
     }
   }

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kx {
+namespace qrix {
 
 // 3.1415926535 / 180 as a double, slightly below the exact value; programs rely on it.
 constexpr double kDegToRad = 0.017453292519444445;
@@ -20,4 +20,4 @@ inline int32_t ld_to_int(long double x) {
   return int32_t(x);
 }
 
-}  // namespace kx
+}  // namespace qrix

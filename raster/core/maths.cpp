@@ -3,7 +3,7 @@
 #include "fp.h"
 #include "kx_qrix.h"
 
-namespace kx {
+namespace qrix {
 
 // The processor's own functions, as the language always used them (not a library reduction).
 long double sin_deg(long double angle) {
@@ -30,14 +30,14 @@ long double wrap_angle(long double angle) {
   return r;
 }
 
-}  // namespace kx
+}  // namespace qrix
 
 // Cosine of degrees.
-KXAPI float KXCALL KX_Cos(float angle) noexcept { return float(kx::cos_deg(angle)); }
+KXAPI float KXCALL KX_Cos(float angle) noexcept { return float(qrix::cos_deg(angle)); }
 // Sine of degrees.
-KXAPI float KXCALL KX_Sin(float angle) noexcept { return float(kx::sin_deg(angle)); }
+KXAPI float KXCALL KX_Sin(float angle) noexcept { return float(qrix::sin_deg(angle)); }
 // Tangent of degrees.
-KXAPI float KXCALL KX_Tan(float angle) noexcept { return float(kx::tan_deg(angle)); }
+KXAPI float KXCALL KX_Tan(float angle) noexcept { return float(qrix::tan_deg(angle)); }
 // Natural logarithm.
 KXAPI float KXCALL KX_Log(float x) noexcept { return float(std::log((long double)x)); }
 // Base-10 logarithm.
@@ -46,7 +46,7 @@ KXAPI float KXCALL KX_Log10(float x) noexcept { return float(std::log10((long do
 KXAPI float KXCALL KX_Power(float a, float b) noexcept { return float(std::pow((long double)a, (long double)b)); }
 
 // fmod by 360, negative remainders moved up by 360.
-KXAPI float KXCALL WrapAngle(float angle) noexcept { return float(kx::wrap_angle(angle)); }
+KXAPI float KXCALL WrapAngle(float angle) noexcept { return float(qrix::wrap_angle(angle)); }
 
 // Wraps v into [lo, hi); the range is a single-precision difference.
 KXAPI float KXCALL KX_WrapValue(float v, float lo, float hi) noexcept {

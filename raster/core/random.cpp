@@ -3,7 +3,7 @@
 #include "kx_qrix.h"
 #include "random.h"
 
-namespace kx {
+namespace qrix {
 
 namespace {
 RandomState g_random;
@@ -45,13 +45,13 @@ long double random_upto(float max) {
   return 0;
 }
 
-}  // namespace kx
+}  // namespace qrix
 
 // Random value from 0 to max (max itself only when a candidate equals it exactly).
-KXAPI float KXCALL KX_Rnd(float max) noexcept { return float(kx::random_upto(max)); }
+KXAPI float KXCALL KX_Rnd(float max) noexcept { return float(qrix::random_upto(max)); }
 
 // Stores a non-zero seed into all four words; the carry stays.
 KXAPI void KXCALL KX_Randomize(int seed) noexcept {
   if (seed == 0) return;
-  for (uint32_t& w : kx::random_state().word) w = uint32_t(seed);
+  for (uint32_t& w : qrix::random_state().word) w = uint32_t(seed);
 }

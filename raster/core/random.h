@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kx {
+namespace qrix {
 
 struct RandomState {
   uint32_t word[4] = {30903, 30903, 30903, 30903};  // congruential, xorshift, lag-2 pair
@@ -17,4 +17,4 @@ uint32_t random_next(RandomState& s);
 // KX_Rnd in extended precision (callers that truncate see the unrounded candidate).
 long double random_upto(float max);
 
-}  // namespace kx
+}  // namespace qrix

@@ -3,7 +3,7 @@
 #include "kx_qrix.h"
 #include "services.h"
 
-namespace kx {
+namespace qrix {
 
 namespace {
 HostServices g_services;
@@ -19,12 +19,12 @@ template <class Fn> Fn slot_at(const void* table, int slot) {
 
 HostServices& host_services() { return g_services; }
 
-}  // namespace kx
+}  // namespace qrix
 
 // Replaces the service copies with slots 200-204, 220-238, 300-349 and 400-424 of the table.
 KXAPI void KXCALL GCF_Retrieve(const void* table) noexcept {
-  kx::HostServices& s = kx::host_services();
-#define KX_SERVICE_COPY(slot, name, result, args) s.name = kx::slot_at<decltype(s.name)>(table, slot);
+  qrix::HostServices& s = qrix::host_services();
+#define KX_SERVICE_COPY(slot, name, result, args) s.name = qrix::slot_at<decltype(s.name)>(table, slot);
   KX_HOST_SERVICES(KX_SERVICE_COPY)
 #undef KX_SERVICE_COPY
 }

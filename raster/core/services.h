@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "kx_export.h"
 
-namespace kx {
+namespace qrix {
 
 using FileHandle = void*;  // a buffered stream of the file services, 0 for none
 
@@ -121,4 +121,4 @@ struct HostServices {
 // The library's copies; every pointer is null until GCF_Retrieve has run.
 HostServices& host_services();
 
-}  // namespace kx
+}  // namespace qrix

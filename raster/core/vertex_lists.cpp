@@ -22,7 +22,7 @@ Vec3 load3(const char* p) {
 void store(char* p, const float* values, int n) { std::memcpy(p, values, sizeof(float) * n); }
 
 struct CosSin { float c, s; };
-CosSin cos_sin(long double angle) { return {float(kx::cos_deg(angle)), float(kx::sin_deg(angle))}; }
+CosSin cos_sin(long double angle) { return {float(qrix::cos_deg(angle)), float(qrix::sin_deg(angle))}; }
 
 struct Matrix { float m[3][3]; };
 
@@ -39,7 +39,7 @@ Matrix matrix_xyz(long double ax, long double ay, long double az) {
 // Rz Ry Rx, built the way the language always has: the transpose of the XYZ matrix of the
 // negated (wrapped) angles.
 Matrix matrix_zyx(long double ax, long double ay, long double az) {
-  Matrix t = matrix_xyz(kx::wrap_angle(360.0L - ax), kx::wrap_angle(360.0L - ay), kx::wrap_angle(360.0L - az));
+  Matrix t = matrix_xyz(qrix::wrap_angle(360.0L - ax), qrix::wrap_angle(360.0L - ay), qrix::wrap_angle(360.0L - az));
   Matrix m;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m.m[r][c] = t.m[c][r];
@@ -132,9 +132,9 @@ KXAPI void KXCALL RotateVertexListToCamera(const VertexCamera* camera, const Ver
   const VertexCamera& cam = *camera;
   Matrix m;
   if (!object_matrix(o, m)) return;
-  auto [c1, s1] = cos_sin(kx::wrap_angle(cam.angleX));
-  auto [c2, s2] = cos_sin(kx::wrap_angle(180.0L - cam.angleY));
-  auto [c3, s3] = cos_sin(kx::wrap_angle(cam.angleZ));
+  auto [c1, s1] = cos_sin(qrix::wrap_angle(cam.angleX));
+  auto [c2, s2] = cos_sin(qrix::wrap_angle(180.0L - cam.angleY));
+  auto [c3, s3] = cos_sin(qrix::wrap_angle(cam.angleZ));
   for (int i = 0; i < count; ++i) {
     Vec3 r = apply(m, scaled(o, load3(at(src, i, srcStride))));
     float a = r.x + o.posX - cam.posX;

@@ -14,7 +14,7 @@ TEST(ColourMathsMemoryExports, DecoratedNamesAndKinds) {
       {"_KX_RGBR@4", {"i", 'i'}}, {"_KX_RGBG@4", {"i", 'i'}}, {"_KX_RGBB@4", {"i", 'i'}},
       {"_RGBto565@4", {"i", 'i'}}, {"_RGBto555@4", {"i", 'i'}}, {"_KX_RGB_888to565@4", {"i", 'i'}},
       {"_KX_RGB_888to555@4", {"i", 'i'}}, {"_KX_RGB_565to888@4", {"i", 'i'}},
-      {"_KX_RGB_555to888@4", {"i", 'i'}}, {"_KX_RNDRGB@0", {"", 'i'}},
+      {"_KX_RGB_555to888@4", {"i", 'i'}}, {"_RGBForBuffer@8", {"ii", 'i'}}, {"_KX_RNDRGB@0", {"", 'i'}},
       {"_KX_RGB_GREY@4", {"i", 'i'}}, {"_KX_RGB_FADE@8", {"if", 'i'}},
       {"_KX_RGB_ALPHA_BLEND@12", {"iif", 'i'}}, {"_KX_RGB_ALPHA_BLEND_Variable@12", {"iii", 'i'}},
       {"_KX_RGB_DEPTH_CUE@20", {"iifff", 'i'}}, {"_KX_RGB_SCALE@8", {"ii", 'i'}},

@@ -68,10 +68,23 @@ TEST(ColourConversion, FormatRulesDifferOnlyWhereTheyShould) {
       {9, c, c, c},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(kx::rgb_for_buffer(c, r.format), r.buffer) << r.format;
-    EXPECT_EQ(kx::convert_for_format(c, r.format), r.convert) << r.format;
-    EXPECT_EQ(kx::reduce_to_format(c, r.format), r.reduce) << r.format;
+    EXPECT_EQ(qrix::rgb_to_native(c, r.format), r.buffer) << r.format;
+    EXPECT_EQ(qrix::convert_for_format(c, r.format), r.convert) << r.format;
+    EXPECT_EQ(qrix::reduce_to_format(c, r.format), r.reduce) << r.format;
   }
+}
+
+TEST(ColourConversion, RgbForBufferFollowsTheDestinationFormat) {
+  qrix::Buffer saved = qrix::g_raster.dest;
+  const int c = int(0x80FFFFFFu);
+  struct { int format; uint32_t want; } rows[] = {
+      {1, 0xFFFF}, {2, 0x7FFF}, {3, 0x00FFFFFF}, {4, 0x80FFFFFF}, {5, 0x80FFFFFF}, {0, 0x80FFFFFF}, {77, 0x80FFFFFF},
+  };
+  for (const auto& r : rows) {
+    QRIX_SetBuffer(nullptr, 0, r.format);
+    EXPECT_EQ(uint32_t(RGBForBuffer(c, 12345)), r.want) << r.format;
+  }
+  qrix::g_raster.dest = saved;
 }
 
 TEST(ColourMixing, ListedValues) {
@@ -144,12 +157,12 @@ TEST(ColourMixing, DepthCue) {
 }
 
 TEST(ColourMixing, RandomColourFromTheInitialState) {
-  kx::RandomState saved = kx::random_state();
-  kx::random_state() = kx::RandomState{};
+  qrix::RandomState saved = qrix::random_state();
+  qrix::random_state() = qrix::RandomState{};
   // Red, green, blue in that order from the generator's first draws (reference computed apart).
   EXPECT_EQ(uint32_t(KX_RNDRGB()), 0x006CD311u);
   EXPECT_EQ(uint32_t(KX_RNDRGB()), 0x00F90F88u);
-  kx::random_state() = saved;
+  qrix::random_state() = saved;
 }
 
 }  // namespace

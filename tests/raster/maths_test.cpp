@@ -13,11 +13,11 @@ namespace {
 class FreshGenerator : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = kx::random_state();
-    kx::random_state() = kx::RandomState{};
+    saved_ = qrix::random_state();
+    qrix::random_state() = qrix::RandomState{};
   }
-  void TearDown() override { kx::random_state() = saved_; }
-  kx::RandomState saved_;
+  void TearDown() override { qrix::random_state() = saved_; }
+  qrix::RandomState saved_;
 };
 
 TEST(Trigonometry, DegreesThroughTheLanguagesConstant) {
@@ -65,7 +65,7 @@ TEST_F(FreshGenerator, FirstOutputsFromTheInitialState) {
   // Reference values computed outside this code base from the generator's definition.
   const uint32_t want[] = {0x6CFFD86D, 0xD32DED93, 0x11845F27, 0xF978EC1E,
                            0x0FF198E5, 0x88CA1580, 0x4D3EBFF4, 0x07195F7F};
-  for (uint32_t w : want) EXPECT_EQ(kx::random_next(kx::random_state()), w);
+  for (uint32_t w : want) EXPECT_EQ(qrix::random_next(qrix::random_state()), w);
 }
 
 TEST_F(FreshGenerator, RndScalesDrawsAndRejectsAboveMax) {
@@ -75,11 +75,11 @@ TEST_F(FreshGenerator, RndScalesDrawsAndRejectsAboveMax) {
 }
 
 TEST_F(FreshGenerator, RndEdgeCases) {
-  kx::RandomState before = kx::random_state();
+  qrix::RandomState before = qrix::random_state();
   EXPECT_EQ(KX_Rnd(0), 0.0f);
   EXPECT_EQ(KX_Rnd(std::numeric_limits<float>::quiet_NaN()), 0.0f);
   EXPECT_FLOAT_EQ(KX_Rnd(-5), -3.01f);  // m = -4.01, returned plus 1
-  EXPECT_EQ(std::memcmp(&before, &kx::random_state(), sizeof before), 0) << "no draw was made";
+  EXPECT_EQ(std::memcmp(&before, &qrix::random_state(), sizeof before), 0) << "no draw was made";
   for (int i = 0; i < 10000; ++i) {
     float r = KX_Rnd(10);
     ASSERT_GE(r, 0.0f);
@@ -92,15 +92,15 @@ TEST_F(FreshGenerator, RndEdgeCases) {
 TEST_F(FreshGenerator, RandomizeZeroLeavesTheSequence) {
   float plain[4], seeded_zero[4];
   for (float& v : plain) v = KX_Rnd(1000);
-  kx::random_state() = kx::RandomState{};
+  qrix::random_state() = qrix::RandomState{};
   KX_Randomize(0);
   for (float& v : seeded_zero) v = KX_Rnd(1000);
   EXPECT_EQ(std::memcmp(plain, seeded_zero, sizeof plain), 0);
 
-  kx::random_state().carry = 1;
+  qrix::random_state().carry = 1;
   KX_Randomize(-7);
-  for (uint32_t w : kx::random_state().word) EXPECT_EQ(w, uint32_t(-7));
-  EXPECT_EQ(kx::random_state().carry, 1u) << "the carry is not reseeded";
+  for (uint32_t w : qrix::random_state().word) EXPECT_EQ(w, uint32_t(-7));
+  EXPECT_EQ(qrix::random_state().carry, 1u) << "the carry is not reseeded";
 }
 
 TEST_F(FreshGenerator, FastCalcPrograms) {

@@ -157,11 +157,11 @@ int KXCALL fake_alloc(int size) {
 }
 float KXCALL fake_peek_float(int bank, int offset) { return float(bank) + float(offset) / 4; }
 int KXCALL fake_cmp_low_e(int a, int b) { return a <= b; }
-kx::FileHandle KXCALL fake_file_open(const char* name) {
+qrix::FileHandle KXCALL fake_file_open(const char* name) {
   calls.opened = name;
   return &calls;
 }
-int KXCALL fake_write_mem(kx::FileHandle file, int pos, const void* first, const void* end) {
+int KXCALL fake_write_mem(qrix::FileHandle file, int pos, const void* first, const void* end) {
   calls.first = first;
   calls.end = end;
   return file == &calls && pos == -1 ? 1 : 0;
@@ -178,19 +178,19 @@ class ServiceIntake : public ::testing::Test {
     table_[400] = reinterpret_cast<void*>(&fake_file_open);
     table_[424] = reinterpret_cast<void*>(&fake_write_mem);
   }
-  void TearDown() override { kx::host_services() = kx::HostServices{}; }
+  void TearDown() override { qrix::host_services() = qrix::HostServices{}; }
   static void* marker(int slot) { return reinterpret_cast<void*>(uintptr_t(0x70000000u + 4u * slot)); }
   void* table_[1000];
 };
 
 TEST_F(ServiceIntake, NullUntilRetrieved) {
-  EXPECT_EQ(kx::host_services().VM_Alloc, nullptr);
-  EXPECT_EQ(kx::host_services().VM_FileWriteMem, nullptr);
+  EXPECT_EQ(qrix::host_services().VM_Alloc, nullptr);
+  EXPECT_EQ(qrix::host_services().VM_FileWriteMem, nullptr);
 }
 
 TEST_F(ServiceIntake, CopiesExactlyTheFourGroups) {
   GCF_Retrieve(table_);
-  const kx::HostServices& s = kx::host_services();
+  const qrix::HostServices& s = qrix::host_services();
   int copied = 0;
   std::vector<int> slots;
 #define KX_CHECK_SERVICE(slot, name, result, args)                                    \
@@ -204,18 +204,18 @@ TEST_F(ServiceIntake, CopiesExactlyTheFourGroups) {
   for (auto [lo, hi] : {std::pair{200, 204}, {220, 238}, {300, 349}, {400, 424}})
     for (int k = lo; k <= hi; ++k) want.push_back(k);
   EXPECT_EQ(slots, want) << "services are listed at their slots, in order";
-  EXPECT_EQ(sizeof(kx::HostServices), 99 * sizeof(void*));
+  EXPECT_EQ(sizeof(qrix::HostServices), 99 * sizeof(void*));
 }
 
 TEST_F(ServiceIntake, CallsThroughTheCopies) {
   GCF_Retrieve(table_);
-  const kx::HostServices& s = kx::host_services();
+  const qrix::HostServices& s = qrix::host_services();
   EXPECT_EQ(s.VM_Alloc(128), 42);
   EXPECT_EQ(calls.allocSize, 128);
   EXPECT_EQ(s.VM_PeekFloat(3, 2), 3.5f);
   EXPECT_EQ(s.VM_StrCmpLowE(1, 2), 1);
   EXPECT_EQ(s.VM_StrCmpLowE(2, 1), 0);
-  kx::FileHandle f = s.VM_FileOpen("font.crf");
+  qrix::FileHandle f = s.VM_FileOpen("font.crf");
   EXPECT_EQ(calls.opened, "font.crf");
   char block[8];
   // Four stdcall arguments through the copy; a convention mismatch would unbalance the stack.
@@ -229,8 +229,8 @@ TEST_F(ServiceIntake, ALaterCallReplacesTheCopies) {
   void* other[1000] = {};
   other[200] = reinterpret_cast<void*>(&fake_file_open);
   GCF_Retrieve(other);
-  EXPECT_EQ(reinterpret_cast<void*>(kx::host_services().VM_Alloc), other[200]);
-  EXPECT_EQ(kx::host_services().VM_StrCmpLowE, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(qrix::host_services().VM_Alloc), other[200]);
+  EXPECT_EQ(qrix::host_services().VM_StrCmpLowE, nullptr);
 }
 
 }  // namespace
