@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/state.h"
+#include "core/writers.h"
 #include "kx_qrix.h"
 #include "numeric.h"
 #include "poly/poly_state.h"
@@ -87,5 +89,35 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
   for (int64_t s = first; s <= last; ++s) {
     kx::poly::add_crossing(rows, pool, x, s);
     x += slope;
+  }
+}
+
+// Fills every viewport row of the shape buffer even-odd (pairs of crossings) and empties it.
+KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, int colour, int mode) noexcept {
+  using qrix::g_raster;
+  uint8_t* pool = poly_state.shapeNodes;
+  if (!rowHeads || !pool) return;
+  const qrix::Buffer& dest = g_raster.dest;
+  const qrix::Viewport vp = g_raster.vp;
+  // The strip writer's run, resolved once for the whole shape.
+  const qrix::RunFn run = qrix::resolve_run(dest.format, mode, qrix::Writer::Strip, g_raster.inkAlpha);
+  const uint32_t native = qrix::rgb_to_native(uint32_t(colour), dest.format);
+  const int bpp = qrix::bytes_per_pixel(dest.format);
+  for (int32_t y = vp.y1; y < vp.y2; ++y) {
+    int32_t off = rowHeads[y];
+    while (off != 0) {
+      kx::poly::NodeRef a = kx::poly::node(pool, off);
+      int32_t second = a.next();
+      if (second == 0) break;  // a crossing without a partner
+      kx::poly::NodeRef b = kx::poly::node(pool, second);
+      int32_t x1 = kx::float_to_int(a.x()), x2 = kx::float_to_int(b.x());
+      if (x1 < vp.x2 && x2 >= vp.x1) {
+        x1 = std::max(x1, vp.x1);
+        x2 = std::min(x2, vp.x2);
+        if (x1 < x2 && run) run(dest.row(y) + intptr_t(x1) * bpp, x2 - x1, native, g_raster.inkAlpha);
+      }
+      off = b.next();
+    }
+    rowHeads[y] = 0;
   }
 }

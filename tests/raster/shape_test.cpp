@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kx_qrix.h"
+#include "poly_canvas.h"
 
 namespace {
 
@@ -74,6 +76,84 @@ TEST_F(ShapeFixture, EdgeCrossings) {
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(rows[0], 12 + 12 * int(c.want.size())) << c.what;
   }
+}
+
+// Rows of a canvas as strings: '#' drawn, '.' untouched.
+std::vector<std::string> picture(const PolyCanvas& c) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < c.height(); ++y) {
+    std::string r;
+    for (int x = 0; x < c.width(); ++x) r += c.at(x, y) == c.guard_value() ? '.' : '#';
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+void square(float x1, float y1, float x2, float y2, int top, int bottom) {
+  Shape_BufferEdge(x1, y1, x2, y1, top, bottom);
+  Shape_BufferEdge(x2, y1, x2, y2, top, bottom);
+  Shape_BufferEdge(x2, y2, x1, y2, top, bottom);
+  Shape_BufferEdge(x1, y2, x1, y1, top, bottom);
+}
+
+TEST_F(ShapeFixture, FillsEvenOddAndEmptiesTheRowsItReads) {
+  PolyCanvas c(12, 10, FMT_XRGB32);
+  square(1, 1, 11, 9, 0, 10);  // outer contour
+  square(4, 3, 8, 6, 0, 10);   // inner contour: a hole
+  QRIX_Draw_Shape_Span_Buffer(rows.data() + 1, 0, 0x00FF00, 2);
+  const std::vector<std::string> want = {
+      "............",  //
+      ".##########.",  //
+      ".##########.",  //
+      ".###....###.",  //
+      ".###....###.",  //
+      ".###....###.",  //
+      ".##########.",  //
+      ".##########.",  //
+      ".##########.",  //
+      "............",
+  };
+  EXPECT_EQ(picture(c), want);
+  EXPECT_EQ(c.at(1, 1), 0x0000FF00u);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(rows[1 + y], 0) << "row " << y;
+  // Nothing is left to draw; the free offset is the caller's to reset.
+  c.clear();
+  int32_t freeOffset = rows[0];
+  QRIX_Draw_Shape_Span_Buffer(rows.data() + 1, 0, 0x00FF00, 2);
+  EXPECT_EQ(picture(c), std::vector<std::string>(10, "............"));
+  EXPECT_EQ(rows[0], freeOffset);
+}
+
+TEST_F(ShapeFixture, PairsAreClippedToTheViewport) {
+  PolyCanvas c(12, 6, FMT_XRGB32);
+  QRIX_SetBufferViewPort(2, 1, 10, 5);
+  for (float x : {1.0f, 5.0f, 9.0f}) Shape_AddVert(x, 1);      // odd crossing ignored
+  for (float x : {-6.0f, 1.9f, 3.7f, 30.0f}) Shape_AddVert(x, 2);  // left pair gone, right cut
+  for (float x : {0.5f, 2.5f}) Shape_AddVert(x, 3);            // crosses vpX1
+  for (float x : {10.0f, 11.0f}) Shape_AddVert(x, 4);          // starts at vpX2
+  for (float x : {3.0f, 7.0f}) Shape_AddVert(x, 5);            // row below the viewport
+  QRIX_Draw_Shape_Span_Buffer(rows.data() + 1, 0, 0xFFFFFF, 2);
+  const std::vector<std::string> want = {
+      "............",  //
+      "..###.......",  //
+      "...#######..",  //
+      "............",  //
+      "............",  //
+      "............",
+  };
+  EXPECT_EQ(picture(c), want);
+  // Rows outside the viewport are neither drawn nor cleared.
+  EXPECT_NE(rows[1 + 5], 0);
+  EXPECT_EQ(rows[1 + 4], 0);
+}
+
+TEST_F(ShapeFixture, DrawModeGoesToTheStripWriterUnchanged) {
+  PolyCanvas c(8, 4, FMT_XRGB32);
+  c.clear(0x80);
+  for (float x : {1.0f, 4.0f}) Shape_AddVert(x, 2);
+  QRIX_Draw_Shape_Span_Buffer(rows.data() + 1, 0, 0xFF0000, DM_HALF);
+  EXPECT_EQ(c.at(1, 2), 0x00BF4040u);
+  EXPECT_EQ(c.at(4, 2), 0x80808080u);
 }
 
 }  // namespace
