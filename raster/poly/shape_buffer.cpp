@@ -1,5 +1,7 @@
 // The shape buffer: float edge crossings kept in per-row sorted lists, filled even-odd.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/state.h"
@@ -7,6 +9,14 @@
 #include "kx_qrix.h"
 #include "numeric.h"
 #include "poly/poly_state.h"
+
+// The caller-visible layouts, fixed by position.
+static_assert(sizeof(FilledSpanList) == 12 && sizeof(FilledSpan) == 12, "three words each");
+static_assert(sizeof(TexturedSpanList) == 24 && sizeof(TexturedSpan) == 28, "six and seven words");
+static_assert(offsetof(TexturedSpanList, texPixels) == 8 && offsetof(TexturedSpanList, maskColour) == 20, "header");
+static_assert(offsetof(VertexBuffer, y) == 32 && offsetof(VertexBuffer, u) == 64 && offsetof(VertexBuffer, v) == 96,
+              "components 32 bytes apart");
+static_assert(sizeof(ShapeNode) == 12 && offsetof(ShapeNode, x) == 8, "next, back, x");
 
 namespace kx::poly {
 namespace {
@@ -119,5 +129,16 @@ KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, in
       off = b.next();
     }
     rowHeads[y] = 0;
+  }
+}
+
+// Red dots at both ends of the first bottom - top - 1 spans of a textured list.
+KXAPI void KXCALL QRIX_DrawSpansEdges(const TexturedSpanList* list) noexcept {
+  if (!list) return;
+  const int64_t entries = int64_t(list->bottom) - list->top;
+  const auto* spans = reinterpret_cast<const TexturedSpan*>(list + 1);
+  for (int64_t i = 0; i + 1 < entries; ++i) {
+    QRIX_Dot(spans[i].xLeft, spans[i].y, 0xFF0000, 1);
+    QRIX_Dot(spans[i].xRight, spans[i].y, 0xFF0000, 1);
   }
 }

@@ -156,4 +156,25 @@ TEST_F(ShapeFixture, DrawModeGoesToTheStripWriterUnchanged) {
   EXPECT_EQ(c.at(4, 2), 0x80808080u);
 }
 
+struct TexturedList {
+  TexturedSpanList head;
+  TexturedSpan spans[4];
+};
+
+TEST(SpanEdges, MarksBothEndsOfAllButTheLastSpan) {
+  PolyCanvas c(8, 8, FMT_XRGB32);
+  TexturedList list{{2, 5, nullptr, FMT_XRGB32, 0, 0},
+                    {{2, 1, 0, 0, 4, 0, 0}, {3, 0, 0, 0, 6, 0, 0}, {4, 2, 0, 0, 3, 0, 0}, {0, 0, 0, 0, 0, 0, 0}}};
+  QRIX_DrawSpansEdges(&list.head);
+  std::vector<std::string> want = {
+      "........", "........", ".#..#...", "#.....#.", "........", "........", "........", "........"};
+  EXPECT_EQ(picture(c), want);
+  EXPECT_EQ(c.at(1, 2), 0x00FF0000u);
+  c.clear();
+  list.head.bottom = 3;  // bottom - top = 1: nothing examined
+  QRIX_DrawSpansEdges(&list.head);
+  EXPECT_EQ(picture(c), std::vector<std::string>(8, "........"));
+  EXPECT_EQ(QRIX_GetVertexBufferModulo(), 32);
+}
+
 }  // namespace
