@@ -7,18 +7,18 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include "bank_strings.h"
+#include "bank_fixture.h"
 #include "kx_platform.h"
 
 namespace {
 
-using kxtest::make_str;
-using kxtest::str;
 
-class Files : public kxtest::BankStrings {
+class Files : public BankFixture {
  protected:
+  static int make_str(const std::string& text) { return make_string(text); }
+  static std::string str(int s) { return text_of(s); }
   void SetUp() override {
-    BankStrings::SetUp();
+    BankFixture::SetUp();
     char pattern[] = "/tmp/kx_files_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -26,7 +26,7 @@ class Files : public kxtest::BankStrings {
   void TearDown() override {
     std::string cmd = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    BankStrings::TearDown();
+    BankFixture::TearDown();
   }
   std::string path(const char* leaf) const { return dir_ + "/" + leaf; }
   int name(const char* leaf) const { return make_str(path(leaf)); }
@@ -280,7 +280,9 @@ TEST_F(Files, BadInput) {
     EXPECT_EQ(VM_FileRead(n), 0) << n;
     EXPECT_EQ(VM_FileExist(n), 0) << n;
     EXPECT_EQ(VM_FileSize(n), 0) << n;
-    if (n != bad_names[1]) EXPECT_EQ(VM_FileWrite(n), 0) << n;
+    if (n != bad_names[1]) {
+      EXPECT_EQ(VM_FileWrite(n), 0) << n;
+    }
   }
   EXPECT_EQ(get("x.bin"), "data");
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
-#include "bank_strings.h"
+#include "bank_fixture.h"
 #include "strings/number_text.h"
 
 namespace {
@@ -133,10 +133,12 @@ TEST(NumberText, FormattedFloatsReadBack) {
 
 // ---- The exports, on bank strings ------------------------------------------------------------
 
-using kxtest::make_str;
-using kxtest::str;
 
-class StringLibrary : public kxtest::BankStrings {};
+class StringLibrary : public BankFixture {
+ protected:
+  static int make_str(const std::string& text) { return make_string(text); }
+  static std::string str(int s) { return text_of(s); }
+};
 
 TEST_F(StringLibrary, NumbersThroughStrings) {
   EXPECT_EQ(VM_StrValL(make_str("  $ff")), 255);

@@ -2,12 +2,12 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "case_table.h"
 
 namespace kx::strlib {
 
-// Upper-case table (a to z onto A to Z, every other byte onto itself), built when the memory
-// manager opens.
-const uint8_t* upper_table();
+// Upper-case table (a to z onto A to Z, every other byte onto itself).
+inline const uint8_t* upper_table() { return kx::upper_case_table(); }
 
 struct Fragment {
   int32_t source;  // string the fragment lies in
