@@ -29,6 +29,173 @@ KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
 
 /* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
 
+/* Our own values throughout; the field names and the few flags the libraries pass keep the names
+   the libraries use. Every record is 32-bit little-endian fields in the order below. */
+#ifndef KX_WIN_BASIC_TYPES
+#define KX_WIN_BASIC_TYPES
+typedef int32_t HRESULT;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef void* HANDLE;
+typedef struct RECT { LONG left, top, right, bottom; } RECT;   /* right and bottom exclusive */
+#endif
+
+enum {
+  DD_OK = 0,
+  DDERR_GENERIC = (int32_t)0x88760001,
+  DDERR_INVALIDPARAMS = (int32_t)0x88760002,
+  DDERR_OUTOFMEMORY = (int32_t)0x88760003,
+  DDERR_INVALIDRECT = (int32_t)0x88760004,
+  DDERR_INVALIDPIXELFORMAT = (int32_t)0x88760005,
+  DDERR_SURFACEBUSY = (int32_t)0x88760006,     /* locked, or asked to lock twice */
+  DDERR_NOTLOCKED = (int32_t)0x88760007,
+  DDERR_NOCOLORKEY = (int32_t)0x88760008,
+  DDERR_UNSUPPORTED = (int32_t)0x88760009
+};
+
+/* DDPIXELFORMAT.dwFlags */
+enum {
+  DDPF_ALPHAPIXELS = 0x1, DDPF_RGB = 0x2, DDPF_FOURCC = 0x4,
+  DDPF_LUMINANCE = 0x20000, DDPF_BUMPLUMINANCE = 0x40000, DDPF_BUMPDUDV = 0x80000
+};
+/* DDSURFACEDESC2.dwFlags: which fields are meaningful */
+enum {
+  DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8, DDSD_LPSURFACE = 0x800,
+  DDSD_PIXELFORMAT = 0x1000, DDSD_CKSRCBLT = 0x10000, DDSD_TEXTURESTAGE = 0x100000
+};
+/* DDSCAPS2.dwCaps */
+enum {
+  DDSCAPS_PRIMARYSURFACE = 0x200, DDSCAPS_OFFSCREENPLAIN = 0x40, DDSCAPS_SYSTEMMEMORY = 0x800,
+  DDSCAPS_TEXTURE = 0x1000, DDSCAPS_VIDEOMEMORY = 0x4000
+};
+enum { DDLOCK_WAIT = 0x1, DDLOCK_READONLY = 0x10 };
+enum {
+  DDBLT_ASYNC = 0x200, DDBLT_COLORFILL = 0x400, DDBLT_KEYSRC = 0x8000,
+  DDBLT_KEYSRCOVERRIDE = 0x10000, DDBLT_WAIT = 0x1000000
+};
+enum { DDBLTFAST_NOCOLORKEY = 0x0, DDBLTFAST_SRCCOLORKEY = 0x1, DDBLTFAST_WAIT = 0x10 };
+enum { DDCKEY_SRCBLT = 0x8 };
+enum { DDENUMRET_CANCEL = 0, DDENUMRET_OK = 1 };
+
+typedef struct DDCOLORKEY {
+  DWORD dwColorSpaceLowValue;            /* native pixel values, inclusive range */
+  DWORD dwColorSpaceHighValue;
+} DDCOLORKEY;
+
+typedef struct DDPIXELFORMAT {
+  DWORD dwSize;                          /* 32 */
+  DWORD dwFlags;                         /* DDPF_* */
+  DWORD dwFourCC;                        /* 0 for RGB formats */
+  DWORD dwRGBBitCount;                   /* 16, 24 or 32 */
+  DWORD dwRBitMask, dwGBitMask, dwBBitMask;
+  DWORD dwRGBAlphaBitMask;
+} DDPIXELFORMAT;
+
+typedef struct DDSCAPS2 { DWORD dwCaps, dwCaps2, dwCaps3, dwCaps4; } DDSCAPS2;
+
+typedef struct DDSURFACEDESC2 {
+  DWORD dwSize;                          /* 124 */
+  DWORD dwFlags;                         /* DDSD_* */
+  DWORD dwHeight;
+  DWORD dwWidth;
+  LONG lPitch;                           /* bytes per row, filled by Lock */
+  DWORD dwReserved0[4];
+  void* lpSurface;                       /* pixel (0,0) of the locked rectangle */
+  DDCOLORKEY ddckCKDestOverlay, ddckCKDestBlt, ddckCKSrcOverlay;
+  DDCOLORKEY ddckCKSrcBlt;               /* with DDSD_CKSRCBLT at creation */
+  DDPIXELFORMAT ddpfPixelFormat;         /* with DDSD_PIXELFORMAT at creation; filled by Lock */
+  DDSCAPS2 ddsCaps;
+  DWORD dwTextureStage;
+} DDSURFACEDESC2;
+
+typedef struct DDBLTFX {
+  DWORD dwSize;                          /* 100 */
+  DWORD dwFillColor;                     /* native value for DDBLT_COLORFILL */
+  DDCOLORKEY ddckSrcColorkey;            /* for DDBLT_KEYSRCOVERRIDE */
+  DDCOLORKEY ddckDestColorkey;
+  DWORD dwReserved[19];
+} DDBLTFX;
+
+#ifdef __cplusplus
+static_assert(sizeof(DDPIXELFORMAT) == 32 && sizeof(DDSURFACEDESC2) == 124 && sizeof(DDBLTFX) == 100,
+              "record sizes the libraries rely on");
+
+#define KX_DDMETHOD virtual __attribute__((stdcall))
+
+/* A surface over system memory; pixels stay where they are for the surface's lifetime. */
+struct IDirectDrawSurface7 {
+  KX_DDMETHOD ULONG AddRef() noexcept = 0;
+  KX_DDMETHOD ULONG Release() noexcept = 0;                                     /* count left */
+  /* Fills lpSurface, lPitch, size and pixel format; rect null means the whole surface. */
+  KX_DDMETHOD HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) noexcept = 0;
+  KX_DDMETHOD HRESULT Unlock(RECT* rect) noexcept = 0;
+  /* Colour fill (src null, DDBLT_COLORFILL) or copy, stretched when the rectangles differ in size;
+     both surfaces must be unlocked and of the same pixel format. */
+  KX_DDMETHOD HRESULT Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags,
+                          DDBLTFX* fx) noexcept = 0;
+  /* Unstretched copy to (x, y); the whole rectangle must fit. */
+  KX_DDMETHOD HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, RECT* srcRect, DWORD trans) noexcept = 0;
+  /* DDCKEY_SRCBLT only; a null key removes it. */
+  KX_DDMETHOD HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) noexcept = 0;
+  KX_DDMETHOD HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) noexcept = 0;
+  KX_DDMETHOD HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) noexcept = 0;
+ protected:
+  ~IDirectDrawSurface7() = default;
+};
+
+struct IDirectDraw7 {
+  KX_DDMETHOD ULONG AddRef() noexcept = 0;
+  KX_DDMETHOD ULONG Release() noexcept = 0;
+  /* Needs DDSD_WIDTH and DDSD_HEIGHT; without DDSD_PIXELFORMAT the display format is used. */
+  KX_DDMETHOD HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface, void* outer) noexcept = 0;
+  /* Width, height and pixel format of the display. */
+  KX_DDMETHOD HRESULT GetDisplayMode(DDSURFACEDESC2* desc) noexcept = 0;
+ protected:
+  ~IDirectDraw7() = default;
+};
+
+typedef HRESULT (__attribute__((stdcall)) *LPD3DENUMPIXELFORMATSCALLBACK)(DDPIXELFORMAT* format, void* context);
+
+struct IDirect3DDevice7 {
+  KX_DDMETHOD ULONG AddRef() noexcept = 0;
+  KX_DDMETHOD ULONG Release() noexcept = 0;
+  /* Calls back once per configured texture format until the callback returns DDENUMRET_CANCEL. */
+  KX_DDMETHOD HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) noexcept = 0;
+ protected:
+  ~IDirect3DDevice7() = default;
+};
+#undef KX_DDMETHOD
+#else
+typedef struct IDirectDraw7 IDirectDraw7;
+typedef struct IDirectDrawSurface7 IDirectDrawSurface7;
+typedef struct IDirect3DDevice7 IDirect3DDevice7;
+#endif
+
+/* Host side: a DirectDraw object whose display is width x height in pixel format code 1..5
+   (5-6-5, 5-5-5, 24-bit with red first, 32-bit, 32-bit with alpha). Count 1; null on bad input. */
+KXAPI IDirectDraw7* KXCALL KX_CreateDirectDraw(int width, int height, int format) KX_NOEXCEPT;
+/* The DDPIXELFORMAT of a format code 1..5; 0 on success, -1 for another code. */
+KXAPI int KXCALL KX_DDDescribeFormat(int format, DDPIXELFORMAT* out) KX_NOEXCEPT;
+/* The format code 1..5 of a pixel format, 0 when it is none of the five. */
+KXAPI int KXCALL KX_DDFormatCode(const DDPIXELFORMAT* format) KX_NOEXCEPT;
+/* 1 while the surface is locked, 0 otherwise (and for null). */
+KXAPI int KXCALL KX_DDSurfaceIsLocked(IDirectDrawSurface7* surface) KX_NOEXCEPT;
+/* A Direct3D device listing a luminance and a 4-4-4-4 alpha format, then the display's format,
+   then the other four. Count 1. */
+KXAPI IDirect3DDevice7* KXCALL KX_CreateDirect3DDevice(IDirectDraw7* ddraw) KX_NOEXCEPT;
+/* Replaces the device's texture formats with a copy of `count` records; 0, or -1 on bad input. */
+KXAPI int KXCALL KX_D3DSetTextureFormats(IDirect3DDevice7* device, const DDPIXELFORMAT* formats, int count) KX_NOEXCEPT;
+
+/* Fault injection and call counts for tests, process-wide. */
+enum { KX_DD_CREATESURFACE = 0, KX_DD_LOCK = 1, KX_DD_UNLOCK = 2, KX_DD_BLT = 3, KX_DD_BLTFAST = 4, KX_DD_OPS = 5 };
+/* The next `count` calls of that operation fail with DDERR_GENERIC and change nothing. */
+KXAPI void KXCALL KX_DDFailNext(int op, int count) KX_NOEXCEPT;
+/* Calls of that operation since the library was loaded, failed ones included. */
+KXAPI int KXCALL KX_DDCallCount(int op) KX_NOEXCEPT;
+/* Surfaces alive now, over every DirectDraw object. */
+KXAPI int KXCALL KX_DDLiveSurfaces(void) KX_NOEXCEPT;
+
 
 /* ---- DirectInput -------------------------------------------------------------------------- */
 
