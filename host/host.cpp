@@ -24,9 +24,8 @@ int format_of_depth(int depth) { return depth == 16 ? 1 : depth == 24 ? 3 : dept
 
 Host::~Host() { shut_down(); }
 
+// The exports the program names, and what its instructions need of the libraries.
 bool Host::load(std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!read_file(opt_.program, bytes, error) || !decode_program(bytes.data(), bytes.size(), image_, error)) return false;
   const ExportQuery query = exports_.query();
   return verify_program(image_, &query, error) && check_requirements(error);
 }
@@ -201,6 +200,13 @@ void Host::shut_down() {
 
 int Host::run() {
   std::string error;
+  // The file's own structure first, so a broken file is refused whatever the libraries offer.
+  std::vector<uint8_t> bytes;
+  if (!read_file(opt_.program, bytes, error) || !decode_program(bytes.data(), bytes.size(), image_, error) ||
+      !verify_program(image_, nullptr, error)) {
+    std::fprintf(stderr, "korvex: %s: refused: %s\n", opt_.program.c_str(), error.c_str());
+    return EXIT_REFUSED;
+  }
   if (!exports_.load(error) || !api_.bind(exports_, error)) {
     std::fprintf(stderr, "korvex: %s\n", error.c_str());
     return EXIT_STARTUP;

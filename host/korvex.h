@@ -54,7 +54,7 @@ class Host {
   int run();
 
  private:
-  bool load(std::string& error);          // read and verify the program file
+  bool load(std::string& error);          // check the program against the libraries
   bool start(std::string& error);         // the start-up order, up to the program context
   bool check_requirements(std::string& error);
   bool open_screen(int width, int height, int depth, std::string& error);

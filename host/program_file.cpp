@@ -97,7 +97,7 @@ bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::str
     return false;
   auto need = [&](const char* what, uint64_t words) {
     if (uint64_t(r.left()) >= 4 * words) return true;
-    error = fmt("truncated: %s need %llu bytes at byte %zu, the file has %zu left", what,
+    error = fmt("truncated: the file ends inside %s (%llu bytes needed at byte %zu, %zu left)", what,
                 (unsigned long long)(4 * words), r.at, r.left());
     return false;
   };
