@@ -23,6 +23,21 @@ KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
 
 /* ---- Kernel services: memory ------------------------------------------------------------- */
 
+/* Memory figures in bytes, each at most 0xFFFFFFFF. */
+typedef struct MEMORYSTATUS {
+  uint32_t dwLength;           /* size of this record */
+  uint32_t dwMemoryLoad;       /* percent of physical memory in use */
+  uint32_t dwTotalPhys;
+  uint32_t dwAvailPhys;        /* physical memory available now */
+  uint32_t dwTotalPageFile;
+  uint32_t dwAvailPageFile;
+  uint32_t dwTotalVirtual;     /* address space of this process */
+  uint32_t dwAvailVirtual;
+} MEMORYSTATUS;
+
+/* Fills the record from the kernel's figures. */
+KXAPI void KXCALL GlobalMemoryStatus(MEMORYSTATUS* status) KX_NOEXCEPT;
+
 
 /* ---- Kernel services: time, folders ------------------------------------------------------ */
 

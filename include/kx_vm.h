@@ -65,11 +65,143 @@ KXAPI int KXCALL VM_Execute(ProgramContext* context, int start, int budget) KX_N
 
 /* ---- Memory manager and banks ------------------------------------------------------------ */
 
+/* Opens the bank table with n numbers (0 reserved); builds the case tables and binds KX_QRIX.
+   Returns 1 when the rasteriser was bound. */
+KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) KX_NOEXCEPT;
+/* Releases the rasteriser and the table; bank blocks still alive are not freed. */
+KXAPI void KXCALL VM_CloseMemoryManager(void) KX_NOEXCEPT;
+/* Number of bank numbers in the table. */
+KXAPI int KXCALL VM_MMCacheSize(void) KX_NOEXCEPT;
+/* New zero-filled bank; -1 when the manager is not open. */
+KXAPI int KXCALL VM_TypedAlloc(int size, int type, int structure) KX_NOEXCEPT;
+/* VM_TypedAlloc(size, 0, 0). */
+KXAPI int KXCALL VM_Alloc(int size) KX_NOEXCEPT;
+/* Moves the bank to a block of newSize bytes, keeping what fits. */
+KXAPI void KXCALL VM_Resize(int bank, int newSize) KX_NOEXCEPT;
+/* Drops one reference; frees the bank when none is left. */
+KXAPI void KXCALL VM_Free(int bank) KX_NOEXCEPT;
+/* VM_Free on every bank whose block is at the address; returns how many. */
+KXAPI int KXCALL VM_FreeFromPtr(void* address) KX_NOEXCEPT;
+/* VM_Free once on every existing bank; returns the table size. */
+KXAPI int KXCALL VM_FreeALLBanks(void) KX_NOEXCEPT;
+KXAPI void KXCALL VM_IncBankRef(int bank) KX_NOEXCEPT;
+KXAPI void KXCALL VM_DecBankRef(int bank) KX_NOEXCEPT;
+/* Number of existing banks. */
+KXAPI int KXCALL VM_UsedBankQuantity(void) KX_NOEXCEPT;
+KXAPI int KXCALL VM_BankExist(int bank) KX_NOEXCEPT;
+KXAPI void* KXCALL VM_BankPtr(int bank) KX_NOEXCEPT;
+KXAPI int KXCALL VM_BankSize(int bank) KX_NOEXCEPT;
+KXAPI int KXCALL VM_BankType(int bank) KX_NOEXCEPT;
+KXAPI int KXCALL VM_BankStructure(int bank) KX_NOEXCEPT;
+KXAPI int KXCALL VM_BankRef(int bank) KX_NOEXCEPT;
+/* Exchanges block, size, type and structure of two numbers; reference counts stay. */
+KXAPI void KXCALL VM_SwapBankPtrs(int bankA, int bankB) KX_NOEXCEPT;
+KXAPI void KXCALL VM_ClearBank(int bank, int value) KX_NOEXCEPT;
+/* Sets the bytes between the two offsets (the larger one excluded). */
+KXAPI void KXCALL VM_FillBank(int bank, int fromOffset, int toOffset, int value) KX_NOEXCEPT;
+/* Copies bytes from..to (the larger excluded) of src to dst at dstOffset, clamped to both banks. */
+KXAPI void KXCALL VM_CopyBankBytes(int src, int fromOffset, int toOffset, int dst, int dstOffset) KX_NOEXCEPT;
+/* New plain bank holding a copy of the bank's bytes; 0 for bank 0. */
+KXAPI int KXCALL VM_CloneBank(int bank) KX_NOEXCEPT;
+KXAPI void KXCALL VM_PokeByte(int bank, int offset, int value) KX_NOEXCEPT;
+KXAPI int KXCALL VM_PeekByte(int bank, int offset) KX_NOEXCEPT;
+KXAPI void KXCALL VM_PokeWord(int bank, int offset, int value) KX_NOEXCEPT;
+KXAPI int KXCALL VM_PeekWord(int bank, int offset) KX_NOEXCEPT;
+KXAPI void KXCALL VM_PokeInt(int bank, int offset, int value) KX_NOEXCEPT;
+KXAPI int KXCALL VM_PeekInt(int bank, int offset) KX_NOEXCEPT;
+KXAPI void KXCALL VM_PokeFloat(int bank, int offset, float value) KX_NOEXCEPT;
+KXAPI float KXCALL VM_PeekFloat(int bank, int offset) KX_NOEXCEPT;
+/* Stores ref at the offset and adds a reference to it; stores 0 for a missing ref. */
+KXAPI void KXCALL VM_PokeBankRef(int bank, int offset, int ref) KX_NOEXCEPT;
 
 /* ---- Raw memory, item lists and sorting -------------------------------------------------- */
 
+KXAPI int KXCALL PutByte(void* address, int value) KX_NOEXCEPT;
+KXAPI int KXCALL PutWord(void* address, int value) KX_NOEXCEPT;
+KXAPI int KXCALL PutInteger(void* address, int value) KX_NOEXCEPT;
+KXAPI void KXCALL PutFloat(void* address, float value) KX_NOEXCEPT;
+KXAPI int KXCALL GetByte(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL GetWord(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL GetInteger(const void* address) KX_NOEXCEPT;
+KXAPI float KXCALL GetFloat(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PeekByte(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PeekWord(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PeekINT(const void* address) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PokeByte(void* address, int value) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PokeWord(void* address, int value) KX_NOEXCEPT;
+KXAPI int KXCALL KX_PokeINT(void* address, int value) KX_NOEXCEPT;
+KXAPI int KXCALL KXp_PokeINT(void* address, int value) KX_NOEXCEPT;
+KXAPI void KXCALL KX_PokeIntRect(void* address, int a, int b, int c, int d) KX_NOEXCEPT;
+/* Zero-filled block of size bytes, or null. */
+KXAPI void* KXCALL KX_AllocMem(int size) KX_NOEXCEPT;
+/* Frees a KX_AllocMem block; returns null. */
+KXAPI void* KXCALL KX_FreeMem(void* block) KX_NOEXCEPT;
+/* The size asked for when the block was made or last resized. */
+KXAPI int KXCALL KX_MemSize(void* block) KX_NOEXCEPT;
+/* The block resized, possibly moved; null (block untouched) when it cannot grow. */
+KXAPI void* KXCALL KX_ResizeMem(void* block, int newSize) KX_NOEXCEPT;
+/* Copies count bytes (overlap allowed); returns count. */
+KXAPI int KXCALL KX_CopyMemory(const void* src, void* dst, int count) KX_NOEXCEPT;
+/* Bytes of physical memory currently available. */
+KXAPI int KXCALL KX_AvailSysMem(void) KX_NOEXCEPT;
+
+/* Item list: one block of 32-bit words. Word 1 heads the free list, word 2 the used list, word 3
+   is the last item index n; item k sits at word 4k + 4 as {status, k, previous, next}, links
+   being word positions (-1 for none). */
+typedef int32_t LinkList;
+KXAPI LinkList* KXCALL LinkList_Create(int lastIndex) KX_NOEXCEPT;
+KXAPI LinkList* KXCALL LinkList_Delete(LinkList* list) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetListSize(LinkList* list) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetFreeItem(LinkList* list) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetFirstItem(LinkList* list) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetNextItem(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetPreviousItem(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_Convert_Index_To_Element(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_ItemStatus(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI void KXCALL LinkList_AddItem(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI void KXCALL LinkList_FreeItem(LinkList* list, int item) KX_NOEXCEPT;
+KXAPI int KXCALL LinkList_GetLastFreeItem(LinkList* list) KX_NOEXCEPT;
+KXAPI void KXCALL LinkList_SetPreviousLink(LinkList* list, int item, int linked) KX_NOEXCEPT;
+KXAPI void KXCALL LinkList_SetNextLink(LinkList* list, int item, int linked) KX_NOEXCEPT;
+KXAPI void KXCALL LinkList_SetFreeListPointer(LinkList* list, int item) KX_NOEXCEPT;
+/* A new list with m more free items; the old block is freed. */
+KXAPI LinkList* KXCALL LinkList_Expand(LinkList* list, int extraItems) KX_NOEXCEPT;
+
+/* Ascending in-place quicksorts over the closed index range lo..hi. */
+KXAPI void KXCALL VM_SortArrayI(int32_t* values, int lo, int hi) KX_NOEXCEPT;
+KXAPI void KXCALL VM_SortArrayF(float* values, int lo, int hi) KX_NOEXCEPT;
+/* Sorts the {key, value} records the entries point to by key, moving the records' words. */
+KXAPI void KXCALL VM_SortIntList(int32_t** records, int lo, int hi) KX_NOEXCEPT;
 
 /* ---- Strings: representation and core operations ----------------------------------------- */
+
+/* String banks: type 1 (ours) and 2 (host) hold a 32-bit length, the characters and a zero;
+   type 3 is zero-terminated text. Bank 0 and other types are the empty string. */
+KXAPI int KXCALL VM_NewKXStr(int capacity) KX_NOEXCEPT;
+KXAPI int KXCALL VM_NewStrFromPtr(const char* text) KX_NOEXCEPT;
+KXAPI int KXCALL VM_ResizeStr(int str, int capacity) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrBufferSize(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrLen(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrRefreshLen(int str, int length) KX_NOEXCEPT;
+KXAPI void* KXCALL VM_StrPtr(int str) KX_NOEXCEPT;
+KXAPI char* KXCALL VM_StrFirstChrPtr(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrLenNullTerm(const char* text) KX_NOEXCEPT;
+KXAPI int KXCALL VM_NullStr(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_CopyStrToStr(int dst, int src) KX_NOEXCEPT;
+KXAPI int KXCALL VM_CloneStr(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_CloneFileNameStr(int str) KX_NOEXCEPT;
+KXAPI int KXCALL VM_CombineStrs(int a, int b) KX_NOEXCEPT;
+KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_PeekMemToStr(int str, const void* src, int count) KX_NOEXCEPT;
+KXAPI void KXCALL VM_PokeStrToMem(int str, void* dst, int count) KX_NOEXCEPT;
+KXAPI void KXCALL VM_StrCopyChrsToPtr(int str, int position, int count, void* dst) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrMoveChrsToPtr(int str, int position, int count, void* dst) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpEqual(int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpNotEqual(int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpGrt(int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpGrtE(int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpLow(int a, int b) KX_NOEXCEPT;
+KXAPI int KXCALL VM_StrCmpLowE(int a, int b) KX_NOEXCEPT;
 
 
 /* ---- String library ---------------------------------------------------------------------- */
@@ -80,11 +212,178 @@ KXAPI int KXCALL VM_Execute(ProgramContext* context, int start, int budget) KX_N
 
 /* ---- Surfaces, current surface and locking ----------------------------------------------- */
 
+#include <stddef.h>
+#ifdef __cplusplus
+#define KX_LAYOUT_CHECK(cond, what) static_assert(cond, what)
+#else
+#define KX_LAYOUT_CHECK(cond, what) _Static_assert(cond, what)
+#endif
+
+struct IDirectDraw7;
+struct IDirectDrawSurface7;
+struct IDirect3DDevice7;
+
+/* Sub-records shared by position with the host; every field is 32 bits. */
+typedef struct SurfaceSize {
+  int32_t width, height;
+  int32_t depth;               /* bits per pixel for screens; stored only, for images */
+} SurfaceSize;
+
+typedef struct Viewport {
+  int32_t x1, y1;              /* inclusive */
+  int32_t x2, y2;              /* exclusive */
+} Viewport;
+
+typedef struct LockBuffer {
+  int32_t locked;              /* 0 or 1 */
+  void* pixels;                /* pixel (0,0) while locked */
+  int32_t pitch;               /* bytes per row, may be negative */
+  int32_t format;              /* pixel format code 1..5, never changed by locking */
+} LockBuffer;
+
+typedef struct ImageType {
+  int32_t flags;               /* KX_IMAGE_* creation flags */
+  int32_t type;                /* KX_SURFACE_DDRAW, KX_SURFACE_FX or KX_SURFACE_TEXTURE */
+} ImageType;
+
+typedef struct FXImage {
+  int32_t present;
+  int32_t bank;                /* bank holding the pixels */
+  int32_t reserved;
+  void* pixels;
+  int32_t pitch;
+  int32_t format;
+} FXImage;
+
+enum { KX_BANK_SCREEN = 8, KX_BANK_IMAGE = 9 };
+enum { KX_SURFACE_DDRAW = 1, KX_SURFACE_FX = 2, KX_SURFACE_TEXTURE = 4 };
+enum { KX_IMAGE_DDRAW = 1, KX_IMAGE_FX = 2, KX_IMAGE_TEXTURE = 4, KX_IMAGE_SYSTEMMEMORY = 0x100 };
+
+/* Screen surface record (bank type 8), filled by the host; the gaps are the host's. */
+typedef struct ScreenSurfaceRecord {
+  int32_t host0;
+  SurfaceSize size;                    /* depth 16, 24 or 32 */
+  Viewport viewport;
+  LockBuffer lock;                     /* format: the screen's pixel format code */
+  int32_t host48[4];
+  ImageType imageType;                 /* type 1 */
+  struct IDirectDraw7* ddraw;
+  int32_t host76;
+  struct IDirectDrawSurface7* surface;
+  int32_t host84[2];
+  struct IDirect3DDevice7* d3dDevice;  /* only to choose texture formats */
+} ScreenSurfaceRecord;
+
+/* Image record (bank type 9, 140 bytes). */
+typedef struct ImageRecord {
+  int32_t created;                     /* 1 once created */
+  SurfaceSize size;
+  int32_t maskColour;
+  int32_t screen;                      /* bank of the screen it was made for */
+  LockBuffer lock;                     /* format: the screen's */
+  int32_t reserved40[4];
+  ImageType imageType;
+  struct IDirectDraw7* ddraw;          /* copy of the screen's */
+  int32_t ownsSurface;
+  struct IDirectDrawSurface7* surface;
+  FXImage fx;
+  int32_t reserved100[4];
+  int32_t ownsTexture;
+  struct IDirectDrawSurface7* texture;
+  Viewport viewport;
+} ImageRecord;
+
+KX_LAYOUT_CHECK(sizeof(void*) == 4, "records hold 32-bit pointers");
+KX_LAYOUT_CHECK(offsetof(ScreenSurfaceRecord, size) == 4 && offsetof(ScreenSurfaceRecord, viewport) == 16 &&
+                offsetof(ScreenSurfaceRecord, lock) == 32 && offsetof(ScreenSurfaceRecord, imageType) == 64 &&
+                offsetof(ScreenSurfaceRecord, ddraw) == 72 && offsetof(ScreenSurfaceRecord, surface) == 80 &&
+                offsetof(ScreenSurfaceRecord, d3dDevice) == 92 && sizeof(ScreenSurfaceRecord) == 96,
+                "screen surface record layout");
+KX_LAYOUT_CHECK(offsetof(ImageRecord, size) == 4 && offsetof(ImageRecord, maskColour) == 16 &&
+                offsetof(ImageRecord, screen) == 20 && offsetof(ImageRecord, lock) == 24 &&
+                offsetof(ImageRecord, imageType) == 56 && offsetof(ImageRecord, ddraw) == 64 &&
+                offsetof(ImageRecord, ownsSurface) == 68 && offsetof(ImageRecord, surface) == 72 &&
+                offsetof(ImageRecord, fx) == 76 && offsetof(ImageRecord, reserved100) == 100 &&
+                offsetof(ImageRecord, ownsTexture) == 116 && offsetof(ImageRecord, texture) == 120 &&
+                offsetof(ImageRecord, viewport) == 124 && sizeof(ImageRecord) == 140,
+                "image record layout");
+KX_LAYOUT_CHECK(sizeof(LockBuffer) == 16 && sizeof(FXImage) == 24 && sizeof(ImageType) == 8, "sub-records");
+
+/* Makes a valid surface current and sets the rasteriser's viewport from it; clears it otherwise. 0. */
+KXAPI int KXCALL KX_SetCurrentSurface(int surface) KX_NOEXCEPT;
+/* The current surface, 0 when there is none. */
+KXAPI int KXCALL KX_GetCurrentSurface(void) KX_NOEXCEPT;
+/* Second source of KX_ImageBltFX: stores a valid surface, else 0; returns what it stored. */
+KXAPI int KXCALL KX_SetCurrentBlitFXSurface(int surface) KX_NOEXCEPT;
+/* 1 for a screen (type 8) or image (type 9) bank large enough for its record, else 0. */
+KXAPI int KXCALL KX_ValidSurface(int surface) KX_NOEXCEPT;
+/* Locks through DirectDraw (types 1, 4) or the FX bank (type 2); 1 on success. */
+KXAPI int KXCALL KX_LockSurface(int surface) KX_NOEXCEPT;
+/* Unlocks a locked surface; 1 on success. */
+KXAPI int KXCALL KX_UnLockSurface(int surface) KX_NOEXCEPT;
+/* The surface's DirectDraw surface: the screen's, an image's own (type 1) or its texture (type 4). */
+KXAPI struct IDirectDrawSurface7* KXCALL KX_GetGfxSurface(int surface) KX_NOEXCEPT;
+/* Addresses of the sub-records inside a screen or image record, 0 for other banks. */
+KXAPI LockBuffer* KXCALL KX_GetLockBufferPtr(int surface) KX_NOEXCEPT;
+KXAPI SurfaceSize* KXCALL KX_GetSurfaceSizePtr(int surface) KX_NOEXCEPT;
+KXAPI Viewport* KXCALL KX_GetViewportPtr(int surface) KX_NOEXCEPT;
+KXAPI ImageType* KXCALL KX_GetImageTypePtr(int surface) KX_NOEXCEPT;
+/* The FXImage sub-record of an image (bank type 9 only), else 0. */
+KXAPI FXImage* KXCALL KX_GetFXImagePtr(int image) KX_NOEXCEPT;
+/* SurfaceSize fields, 0 when there is none. */
+KXAPI int KXCALL KX_SurfaceWidth(int surface) KX_NOEXCEPT;
+KXAPI int KXCALL KX_SurfaceHeight(int surface) KX_NOEXCEPT;
+KXAPI int KXCALL KX_SurfaceDepth(int surface) KX_NOEXCEPT;
+/* Pixel address of the surface, locking it for the read when it is not locked; 0 if that fails. */
+KXAPI void* KXCALL KX_SurfacePTR(int surface) KX_NOEXCEPT;
+/* Pitch of the surface, locking it for the read when it is not locked; 0 if that fails. */
+KXAPI int KXCALL KX_SurfacePitch(int surface) KX_NOEXCEPT;
+/* Pixel format code while the surface is locked, else 0. */
+KXAPI int KXCALL KX_SurfaceFormat(int surface) KX_NOEXCEPT;
+/* Orders and clamps the rectangle into the surface's Viewport; its address, or 0. */
+KXAPI Viewport* KXCALL KX_SurfaceSetViewport(int surface, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* The Viewport address of a valid surface, else 0. */
+KXAPI Viewport* KXCALL KX_SurfaceGetViewportPtr(int surface) KX_NOEXCEPT;
+
+
 
 /* ---- Rasteriser binding ------------------------------------------------------------------ */
 
 
 /* ---- Drawing commands -------------------------------------------------------------------- */
+
+/* Commands draw on the current surface, clipped to its Viewport, and leave its lock state as
+   they found it (except the hardware fill of KX_Box). */
+/* Fills the current viewport: KX_Box with draw mode 2. */
+KXAPI void KXCALL KX_Cls(int colour) KX_NOEXCEPT;
+/* One pixel inside the viewport; mode AND 0xFFF0, or solid when that is 0. */
+KXAPI void KXCALL KX_Dot(int x, int y, int colour, int mode) KX_NOEXCEPT;
+/* KX_Dot into whatever buffer the rasteriser holds: no lock, no target selection. */
+KXAPI void KXCALL KX_Dot2(int x, int y, int colour, int mode) KX_NOEXCEPT;
+/* Points the rasteriser at the current surface when it is locked. */
+KXAPI void KXCALL KX_FastDot_SetCurrentBuffer(void) KX_NOEXCEPT;
+/* Straight to the rasteriser, unchecked: the program keeps (x, y) inside the locked buffer. */
+KXAPI void KXCALL KX_FastDot(int x, int y, int colour, int mode) KX_NOEXCEPT;
+/* Colour at (x, y), 0 outside the viewport. */
+KXAPI int KXCALL KX_Point(int x, int y) KX_NOEXCEPT;
+/* Colour at (x, y) of the rasteriser's buffer, unchecked. */
+KXAPI int KXCALL KX_FastPoint(int x, int y) KX_NOEXCEPT;
+/* The rasteriser's run length from (x, y), 0 outside the viewport. */
+KXAPI int KXCALL KX_PixelRunLength(int x, int y, int dx, int dy, int colour) KX_NOEXCEPT;
+/* Box from (x1, y1) to (x2, y2) exclusive, corners in any order; mode 2 on DirectDraw surfaces
+   is a hardware fill, which leaves the surface unlocked. */
+KXAPI void KXCALL KX_Box(int x1, int y1, int x2, int y2, int colour, int mode) KX_NOEXCEPT;
+/* Four-corner gradient box (c1 top left, c2 top right, c3 bottom right, c4 bottom left) in a
+   draw mode; alpha is accepted and not used. */
+KXAPI void KXCALL KX_ShadeBox(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int mode,
+                              int alpha) KX_NOEXCEPT;
+KXAPI void KXCALL KX_Circle(int x, int y, int radius, int colour, int fill) KX_NOEXCEPT;
+KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill) KX_NOEXCEPT;
+/* Line between float end points, clipped to the viewport here, drawn by the rasteriser. */
+KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) KX_NOEXCEPT;
+/* The rasteriser's span-buffer shape drawing (row heads, ignored, colour, mode), if it has it. */
+KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_NOEXCEPT;
+
 
 
 /* ---- Image lifecycle, blits and effects -------------------------------------------------- */

@@ -1,0 +1,35 @@
+// CPU feature test, the MMX flag and the time-stamp counter slots.
+#include <cpuid.h>
+#include <x86intrin.h>
+#include "state.h"
+
+using namespace qrix;
+
+// 1 when CPUID leaf 1 reports MMX (bit 23 of EDX).
+KXAPI int KXCALL CPU_CheckMMX() noexcept {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+  return int((d >> 23) & 1);
+}
+
+// The MMX flag.
+KXAPI int KXCALL QRIX_GetMMXState() noexcept { return g_raster.mmx; }
+
+// Sets the MMX flag to state AND 1, unless the processor has no MMX (then 0, flag kept).
+KXAPI int KXCALL QRIX_SetMMXState(int state) noexcept {
+  if (!CPU_CheckMMX()) return 0;
+  g_raster.mmx = state & 1;
+  return g_raster.mmx;
+}
+
+// Stores the time-stamp counter in a slot; a slot outside the table is not stored.
+KXAPI int KXCALL QRIX_StartCC(int slot) noexcept {
+  if (slot >= 0 && slot < kCycleSlots) g_raster.cycles[slot] = __rdtsc();
+  return 1;
+}
+
+// Cycles since QRIX_StartCC(slot), low 32 bits, wrapping; 0 for a slot outside the table.
+KXAPI int KXCALL QRIX_GetCCTP(int slot) noexcept {
+  if (slot < 0 || slot >= kCycleSlots) return 0;
+  return int(uint32_t(__rdtsc()) - uint32_t(g_raster.cycles[slot]));
+}

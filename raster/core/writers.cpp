@@ -1,0 +1,198 @@
+// Writer dispatch: format x mode tables of runs, ink-alpha thresholds, the pixel, strip,
+// rectangle and span-list writers, and their exports.
+#include <tuple>
+#include <utility>
+#include "pixel.h"
+#include "writers.h"
+#include "writers_fast.h"
+
+namespace qrix {
+namespace {
+
+// The reference every fast run is held to: one pixel at a time, straight from the functors.
+template <class F, class M> void run_generic(uint8_t* p, int n, uint32_t c, int a) {
+  for (int i = 0; i < n; ++i, p += F::bpp) F::store(p, M::template apply<F>(F::load(p), c, a));
+}
+
+template <class F, class M> constexpr RunFn fast_or_generic() {
+  if constexpr (requires { FastRun<F, M>::fn; }) return FastRun<F, M>::fn;
+  else return &run_generic<F, M>;
+}
+
+using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, ModeAnd, ModeOr, ModeXor,
+                         ModeMul, ModeRevSub>;
+using Formats = std::tuple<Fmt565, Fmt555, FmtRGB24, FmtXRGB32, FmtARGB32>;
+
+struct RunTable {
+  RunFn fn[6][kModeCount] = {};  // by format code, then mode index; row 0 stays empty
+};
+
+template <bool Fast, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
+  static_assert(((std::tuple_element_t<M, Modes>::index == int(M)) && ...), "mode order");
+  ((t.fn[F::code][M] = Fast ? fast_or_generic<F, std::tuple_element_t<M, Modes>>()
+                            : &run_generic<F, std::tuple_element_t<M, Modes>>), ...);
+}
+template <bool Fast, size_t... I> constexpr RunTable make_runs(std::index_sequence<I...>) {
+  RunTable t;
+  (fill_row<Fast, std::tuple_element_t<I, Formats>>(t, std::make_index_sequence<kModeCount>()), ...);
+  return t;
+}
+constexpr RunTable kGenericRuns = make_runs<false>(std::make_index_sequence<5>());
+constexpr RunTable kFastRuns = make_runs<true>(std::make_index_sequence<5>());
+
+// Gouraud: channel accumulators in 16.16 from colourLeft, reduced to the format's channel
+// widths by dropping low bits, then combined by the mode.
+template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord& s) {
+  int32_t acc[3], step[3];
+  for (int i = 0; i < 3; ++i) {
+    const int32_t l = (s.colourLeft >> (16 - 8 * i)) & 0xFF, r = (s.colourRight >> (16 - 8 * i)) & 0xFF;
+    acc[i] = l * 65536;
+    step[i] = ((r - l) * 65536) / n;
+  }
+  for (int k = 0; k < n; ++k, p += F::bpp) {
+    uint32_t c = 0;
+    for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i];
+    F::store(p, M::template apply<F>(F::load(p), c, 0));
+    for (int i = 0; i < 3; ++i) acc[i] += step[i];
+  }
+}
+using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
+
+template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
+  t[F::code][kSolid] = &gouraud_run<F, ModeSolid>;
+  t[F::code][kHalf] = &gouraud_run<F, ModeHalf>;
+  t[F::code][kAdd] = &gouraud_run<F, ModeAdd>;
+  t[F::code][kSub] = &gouraud_run<F, ModeSub>;
+  t[F::code][kMul] = &gouraud_run<F, ModeMul>;
+  t[F::code][kRevSub] = &gouraud_run<F, ModeRevSub>;
+}
+struct GouraudTable {
+  GouraudFn fn[6][kModeCount] = {};
+  constexpr GouraudTable() {
+    fill_gouraud<Fmt565>(fn);
+    fill_gouraud<Fmt555>(fn);
+    fill_gouraud<FmtRGB24>(fn);
+    fill_gouraud<FmtXRGB32>(fn);
+    fill_gouraud<FmtARGB32>(fn);
+  }
+};
+constexpr GouraudTable kGouraud;
+
+inline bool known_format(int f) { return f >= 1 && f <= 5; }
+
+}  // namespace
+
+RunFn resolve_run(int format, int mode, Writer w, int alpha) {
+  if (!known_format(format)) return nullptr;
+  int m = mode_index(mode);
+  if (m < 0) return nullptr;
+  if (m == kInkAlpha) {
+    // Below a writer's lower threshold a blend would barely show and is skipped; at the top
+    // it is stored solid. The 16-bit strip and span writers have wider bands.
+    const bool w16 = format == FMT_565 || format == FMT_555;
+    int lo = 1, hi = 255;
+    if (w16 && w == Writer::Strip) lo = 15;
+    if (w16 && w == Writer::Spans) lo = 17, hi = 240;
+    if (alpha < lo) return nullptr;
+    if (alpha >= hi) m = kSolid;
+  }
+  const RunTable& t = g_raster.sse2 ? kFastRuns : kGenericRuns;
+  return t.fn[format][m];
+}
+
+uint32_t rgb_to_native(uint32_t c, int format) {
+  switch (format) {
+    case FMT_565: return Fmt565::from_rgb(c);
+    case FMT_555: return Fmt555::from_rgb(c);
+    case FMT_RGB24: return FmtRGB24::from_rgb(c);
+    default: return c;
+  }
+}
+
+uint32_t native_to_rgb(uint32_t n, int format) {
+  switch (format) {
+    case FMT_565: return Fmt565::to_rgb(n);
+    case FMT_555: return Fmt555::to_rgb(n);
+    case FMT_RGB24: return FmtRGB24::to_rgb(n);
+    case FMT_XRGB32: case FMT_ARGB32: return n;
+    default: return 0;
+  }
+}
+
+uint32_t read_pixel_rgb(const Buffer& b, int x, int y) {
+  const uint8_t* p = b.row(y);
+  switch (b.format) {
+    case FMT_565: return Fmt565::to_rgb(Fmt565::load(p + x * 2));
+    case FMT_555: return Fmt555::to_rgb(Fmt555::load(p + x * 2));
+    case FMT_RGB24: return FmtRGB24::load(p + x * 3);
+    case FMT_XRGB32: case FMT_ARGB32: return FmtXRGB32::load(p + x * 4);
+    default: return 0;
+  }
+}
+
+void draw_pixel(const Buffer& b, int x, int y, uint32_t native, int mode) {
+  const RunFn run = resolve_run(b.format, mode, Writer::Pixel, g_raster.inkAlpha);
+  if (run) run(b.row(y) + x * bytes_per_pixel(b.format), 1, native, g_raster.inkAlpha);
+}
+
+void draw_strip(const Buffer& b, int y, int x1, int x2, uint32_t native, int mode) {
+  if (x2 <= x1) return;
+  const RunFn run = resolve_run(b.format, mode, Writer::Strip, g_raster.inkAlpha);
+  if (run) run(b.row(y) + x1 * bytes_per_pixel(b.format), x2 - x1, native, g_raster.inkAlpha);
+}
+
+void fill_rect(const Buffer& b, int x1, int y1, int x2, int y2, uint32_t native) {
+  if (y1 >= y2 || x2 <= x1) return;
+  const RunFn run = resolve_run(b.format, DM_SOLID, Writer::Spans, 255);
+  if (!run) return;
+  const int bpp = bytes_per_pixel(b.format), n = x2 - x1;
+  uint8_t* p = b.row(y1) + x1 * bpp;
+  for (int y = y1; y < y2; ++y, p += b.pitch) run(p, n, native, 255);
+}
+
+void write_flat_spans(const Buffer& b, const SpanRecord* spans, int count, uint32_t native, int mode) {
+  const int alpha = g_raster.inkAlpha;
+  const RunFn run = resolve_run(b.format, mode, Writer::Spans, alpha);
+  if (!run || !spans) return;
+  const int bpp = bytes_per_pixel(b.format);
+  for (int i = 0; i < count; ++i) {
+    const SpanRecord& s = spans[i];
+    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, native, alpha);
+  }
+}
+
+void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, int mode) {
+  if (!known_format(b.format) || !spans) return;
+  const int m = mode_index(mode);
+  if (m < 0) return;
+  const GouraudFn run = kGouraud.fn[b.format][m];
+  if (!run) return;
+  const int bpp = bytes_per_pixel(b.format);
+  for (int i = 0; i < count; ++i) {
+    const SpanRecord& s = spans[i];
+    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, s);
+  }
+}
+
+}  // namespace qrix
+
+using namespace qrix;
+
+// Sets the ink alpha, clamped to 0..255.
+KXAPI int KXCALL QRIX_SetInkAlpha(int alpha) noexcept {
+  g_raster.inkAlpha = alpha < 1 ? 0 : alpha > 255 ? 255 : alpha;
+  return g_raster.inkAlpha;
+}
+
+// The ink alpha.
+KXAPI int KXCALL QRIX_GetInkAlpha() noexcept { return g_raster.inkAlpha; }
+
+// One destination pixel, native colour, draw mode.
+KXAPI void KXCALL QRIX_DrawPixel(int x, int y, int nativeColour, int mode) noexcept {
+  draw_pixel(g_raster.dest, x, y, uint32_t(nativeColour), mode);
+}
+
+// Pixels x1 .. x2 - 1 of row y, native colour, draw mode.
+KXAPI void KXCALL QRIX_DrawStrip(int y, int x1, int x2, int nativeColour, int mode) noexcept {
+  draw_strip(g_raster.dest, y, x1, x2, uint32_t(nativeColour), mode);
+}

@@ -1,0 +1,43 @@
+// The writers every pixel goes through: pixel, strip, rectangle fill, flat and Gouraud span
+// lists, plus the RGB <-> native conversions. None of them clips.
+#pragma once
+#include <cstdint>
+#include "state.h"
+
+namespace qrix {
+
+// Which writer a call stands for: each has its own ink-alpha thresholds on 16-bit formats.
+enum class Writer { Pixel, Strip, Spans };
+
+// One run of n pixels starting at p, in one format and one mode; alpha is the ink alpha.
+using RunFn = void (*)(uint8_t* p, int n, uint32_t colour, int alpha);
+
+// The run function for a format code and draw mode as writer w sees it with ink alpha alpha
+// (DM_INKALPHA resolved to solid, blend or nothing); null when nothing is drawn.
+RunFn resolve_run(int format, int mode, Writer w, int alpha);
+
+// RGB value 0xAARRGGBB to the native value of a format (the RGBForBuffer rule); other
+// codes return c.
+uint32_t rgb_to_native(uint32_t c, int format);
+// Native pixel value back to RGB (low bits zero); 0 for an unknown format.
+uint32_t native_to_rgb(uint32_t native, int format);
+// Destination pixel as RGB; 0 for an unknown format. No viewport test.
+uint32_t read_pixel_rgb(const Buffer& b, int x, int y);
+
+// Pixel writer: one pixel, native colour, any mode.
+void draw_pixel(const Buffer& b, int x, int y, uint32_t native, int mode);
+// Strip writer: pixels x1 .. x2 - 1 of row y.
+void draw_strip(const Buffer& b, int y, int x1, int x2, uint32_t native, int mode);
+// Solid rectangle: rows y1 .. y2 - 1, pixels x1 .. x2 - 1.
+void fill_rect(const Buffer& b, int x1, int y1, int x2, int y2, uint32_t native);
+// Flat span-list writer: every record's run with one native colour and mode.
+void write_flat_spans(const Buffer& b, const SpanRecord* spans, int count, uint32_t native, int mode);
+// Gouraud span-list writer: colours interpolated from colourLeft to colourRight (RGB);
+// modes 1, 2, 32, 64, 128, 2048 and 4096, any other draws nothing.
+void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, int mode);
+
+// The same on the destination binding and the global ink alpha.
+inline void draw_pixel(int x, int y, uint32_t native, int mode) { draw_pixel(g_raster.dest, x, y, native, mode); }
+inline void draw_strip(int y, int x1, int x2, uint32_t native, int mode) { draw_strip(g_raster.dest, y, x1, x2, native, mode); }
+
+}  // namespace qrix

@@ -1,0 +1,200 @@
+// The one polygon scan converter: a 16.16 edge walk over up to 8 integer vertices, shared by
+// flat, Gouraud and textured polygons, sprites and collision through per-caller attribute sets.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "numeric.h"
+
+namespace kx::poly {
+
+// Clip rectangle of the walk: left/top inclusive, right/bottom exclusive.
+struct ScanClip {
+  int32_t x1, y1, x2, y2;
+};
+
+// Bounding box and the first vertex on the top scanline.
+struct PolyBounds {
+  int32_t minX, maxX, minY, maxY;
+  int top;
+};
+
+inline PolyBounds poly_bounds(int n, const int32_t* x, const int32_t* y) {
+  PolyBounds b{x[0], x[0], y[0], y[0], 0};
+  for (int i = 1; i < n; ++i) {
+    if (x[i] < b.minX) b.minX = x[i];
+    if (x[i] > b.maxX) b.maxX = x[i];
+    if (y[i] < b.minY) { b.minY = y[i]; b.top = i; }
+    if (y[i] > b.maxY) b.maxY = y[i];
+  }
+  return b;
+}
+
+enum class ClipClass { Rejected, Inside, HClip };
+
+// Whole-polygon rejection, and whether spans need horizontal clipping.
+inline ClipClass classify(const PolyBounds& b, const ScanClip& c) {
+  if (b.maxY < c.y1 || b.minY >= c.y2 || b.minX >= c.x2 || b.maxX < c.x1) return ClipClass::Rejected;
+  return (b.minX < c.x1 || b.maxX >= c.x2) ? ClipClass::HClip : ClipClass::Inside;
+}
+
+// Span ends from 16.16 edge positions: floor when the polygon lies inside horizontally,
+// truncation plus clamping when it is hclip.
+inline int32_t fx_floor(int32_t v) { return v >> 16; }
+inline int32_t fx_trunc(int32_t v) { return v / 65536; }
+
+// Ends of a flat span at the line's edge positions; false when nothing is emitted.
+template <bool HClip>
+inline bool flat_span_ends(int32_t xL, int32_t xR, const ScanClip& c, int32_t& l, int32_t& r) {
+  if constexpr (HClip) {
+    l = fx_trunc(xL);
+    r = fx_trunc(xR);
+    if (l >= c.x2 || r < c.x1) return false;
+    l = std::max(l, c.x1);
+    r = std::min(r, c.x2);
+  } else {
+    l = fx_floor(xL);
+    r = fx_floor(xR);
+  }
+  return r > l;
+}
+
+// The attribute set of an untextured, unshaded polygon.
+struct NoAttributes {
+  static constexpr int count = 0;
+  int32_t value(int, int) const { return 0; }
+};
+
+// One chain of edges (left or right). Attribute accumulators carry on across vertices; only x
+// restarts exactly at each vertex.
+template <int N>
+struct Chain {
+  int32_t x, dx;                    // 16.16 position and per-line slope
+  int32_t a[N > 0 ? N : 1];         // attribute accumulators, 16.16
+  int32_t da[N > 0 ? N : 1];        // attribute slopes
+  int target;                       // vertex the current edge runs to
+  int dir;                          // +1 forwards, -1 backwards through the vertex list
+
+  void advance(int32_t lines) {
+    x = kx::wrap_add(x, kx::wrap_mul(dx, lines));
+    for (int i = 0; i < N; ++i) a[i] = kx::wrap_add(a[i], kx::wrap_mul(da[i], lines));
+  }
+  void step() {
+    x = kx::wrap_add(x, dx);
+    for (int i = 0; i < N; ++i) a[i] = kx::wrap_add(a[i], da[i]);
+  }
+};
+
+namespace detail {
+
+inline int wrap_index(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
+
+// Starts the chain's next edge when its target lies on scanline y; gives the edge's remaining
+// height in h. False when the chain has run out (the new target is above y).
+template <int N, class Attrs>
+inline bool start_edge(Chain<N>& c, int32_t y, int n, const int32_t* xs, const int32_t* ys, const Attrs& attrs,
+                       int32_t& h) {
+  if (ys[c.target] != y) {
+    h = kx::wrap_sub(ys[c.target], y);
+    return true;
+  }
+  c.x = int32_t(uint32_t(xs[c.target]) << 16);
+  int t = c.target;
+  for (int i = 0; i < n; ++i) {
+    t = wrap_index(t + c.dir, n);
+    if (ys[t] != y) break;
+  }
+  h = kx::wrap_sub(ys[t], y);
+  if (h < 0) return false;
+  if (h == 0) h = 1;
+  c.dx = kx::wrap_sub(int32_t(uint32_t(xs[t]) << 16), c.x) / h;
+  for (int i = 0; i < N; ++i) c.da[i] = kx::wrap_sub(attrs.value(i, t), c.a[i]) / h;
+  c.target = t;
+  return true;
+}
+
+}  // namespace detail
+
+// Walks a convex polygon of n (2..8) vertices from its top scanline down and calls
+// line(y, left, right) once per scanline, in increasing y, with both chains' accumulators.
+// With clip, scanlines outside clip->y1 .. clip->y2 - 1 are skipped without calls (the caller
+// has already rejected polygons wholly outside); without clip every walked scanline is reported.
+// The arrays must hold at least 3 entries (the winding reads the first three vertices).
+template <class Attrs, class Line>
+inline void scan_walk(int n, const int32_t* xs, const int32_t* ys, const PolyBounds& b, const Attrs& attrs,
+                      const ScanClip* clip, Line&& line) {
+  constexpr int N = Attrs::count;
+  if (n < 2) return;
+
+  // Ends of the top run; the one further left starts the left chain (ties: the backward end).
+  int back = b.top, fwd = b.top;
+  for (int i = 0; i < n; ++i) {
+    int t = detail::wrap_index(back - 1, n);
+    if (ys[t] != b.minY) break;
+    back = t;
+  }
+  for (int i = 0; i < n; ++i) {
+    int t = detail::wrap_index(fwd + 1, n);
+    if (ys[t] != b.minY) break;
+    fwd = t;
+  }
+
+  // Winding from the first three vertices only; collinear counts as counter-clockwise.
+  int32_t cross = kx::wrap_sub(kx::wrap_mul(kx::wrap_sub(xs[1], xs[0]), kx::wrap_sub(ys[2], ys[0])),
+                               kx::wrap_mul(kx::wrap_sub(xs[2], xs[0]), kx::wrap_sub(ys[1], ys[0])));
+
+  Chain<N> L, R;
+  L.target = xs[back] > xs[fwd] ? fwd : back;
+  R.target = xs[back] > xs[fwd] ? back : fwd;
+  L.dir = cross > 0 ? -1 : 1;
+  R.dir = -L.dir;
+  L.x = R.x = L.dx = R.dx = 0;
+  for (int i = 0; i < N; ++i) {
+    L.a[i] = attrs.value(i, L.target);
+    R.a[i] = attrs.value(i, R.target);
+    L.da[i] = R.da[i] = 0;
+  }
+
+  int32_t y = b.minY;
+  for (int k = 0;;) {
+    int32_t hL, hR;
+    if (!detail::start_edge(L, y, n, xs, ys, attrs, hL)) return;
+    if (!detail::start_edge(R, y, n, xs, ys, attrs, hR)) return;
+    int64_t count = std::min(hL, hR);
+
+    if (clip) {
+      int64_t end = int64_t(y) + count;
+      if (end < clip->y1) {
+        L.advance(int32_t(count));
+        R.advance(int32_t(count));
+        y = int32_t(end);
+      } else {
+        if (end > clip->y2) count = int64_t(clip->y2) - y;
+        if (y < clip->y1) {
+          int64_t skip = int64_t(clip->y1) - y;
+          L.advance(int32_t(skip));
+          R.advance(int32_t(skip));
+          y = clip->y1;
+          count -= skip;
+        }
+        for (; count > 0; --count, ++y) {
+          line(y, L, R);
+          L.step();
+          R.step();
+        }
+      }
+      if (y >= clip->y2) return;
+    } else {
+      for (; count > 0; --count) {
+        line(y, L, R);
+        L.step();
+        R.step();
+        y = kx::wrap_add(y, 1);
+      }
+    }
+    if (L.target == R.target) return;
+    if (++k >= n - 1) return;
+  }
+}
+
+}  // namespace kx::poly

@@ -1,0 +1,104 @@
+// The rasteriser entry table: names looked up, agreement with what KX_QRIX exports, emptying.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <cstring>
+#include <map>
+#include <string>
+#include "graphics/raster_entries.h"
+#include "kx_platform.h"
+
+using namespace kx::graphics;
+
+namespace {
+
+std::map<std::string, std::string> qrix_exports(HMODULE h) {
+  auto fn = reinterpret_cast<KxCatalogueFn>(dlsym(h, KX_CATALOGUE_SYMBOL));
+  std::map<std::string, std::string> byName;
+  if (!fn) return byName;
+  const KxCatalogue* cat = fn();
+  for (int i = 0; i < cat->count; ++i) byName[cat->entries[i].name] = cat->entries[i].decorated;
+  return byName;
+}
+
+TEST(RasterBinding, LooksUpTheRasterisersOwnArgumentLists) {
+  const EntryName* names;
+  const int n = entry_names(&names);
+  std::map<std::string, int> listed;
+  for (int i = 0; i < n; ++i) listed[names[i].decorated]++;
+  // The names whose argument lists follow the rasteriser's exports rather than the old callers'.
+  for (const char* name : {"_QRIX_ShadeBox@36", "_QRIX_PeekPixelStrip@20", "_QRIX_FillRect_Fade@8",
+                           "_QRIX_FillRect_GreyScale@4", "_QRIX_FillRect_PhongMap@28", "_QRIX_FillRect_Light@24",
+                           "_QRIX_MirrorRect@12", "_QRIX_QuadT@72", "_QRIX_TriT@56", "_QRIX_HoriTextureStrip@32",
+                           "_QRIX_VertTextureStrip@32", "_QRIX_AllocSurfaceDesc@20", "_QRIX_FreeSurfaceDesc@4",
+                           "_QRIX_SetSurfaceDescVP@20", "_QRIX_SetBuffer@12", "_QRIX_SetSrcBuffer@12",
+                           "_QRIX_SetSrcBlendBuffer@12", "_QRIX_SetBufferViewPort@16", "_QRIX_FastDot@16",
+                           "_QRIX_Point@8", "_QRIX_FastPoint@8", "_QRIX_PixelRunLength@20", "_QRIX_Box@24",
+                           "_QRIX_Circle@20", "_QRIX_Ellipse@24", "_QRIX_WriteLine@24",
+                           "_QRIX_Draw_Shape_Span_Buffer@16", "_QRIX_Blit@32", "_QRIX_BlitFX@48", "_QRIX_Dot@16",
+                           "_QRIX_WriteDrawModeLine@24", "_KX_Rnd@4"})
+    EXPECT_EQ(listed[name], 1) << name;
+  for (const char* gone : {"_QRIX_ShadeBox@32", "_QRIX_PeekPixelStrip@16", "_QRIX_FillRect_PhongMap@24",
+                           "_QRIX_FillRect_Light@20", "_QRIX_QuadT@80"})
+    EXPECT_EQ(listed.count(gone), 0u) << gone;
+  EXPECT_EQ(int(listed.size()), n) << "every name once";
+}
+
+TEST(RasterBinding, EveryNameTheLibraryExportsIsFoundUnderItsOwnDecoration) {
+  HMODULE h = LoadLibraryA("KX_QRIX.dll");
+  ASSERT_NE(h, nullptr);
+  const auto exported = qrix_exports(h);
+  bind_entries(h);
+  const EntryName* names;
+  const int n = entry_names(&names);
+  int bound = 0;
+  for (int i = 0; i < n; ++i) {
+    std::string decorated = names[i].decorated;
+    std::string plain = decorated.substr(1, decorated.find('@') - 1);
+    auto it = exported.find(plain);
+    if (it == exported.end()) {
+      EXPECT_EQ(*names[i].slot, nullptr) << decorated;
+      continue;
+    }
+    // Where the library has the function, its argument list is the one we call it with.
+    EXPECT_EQ(it->second, decorated);
+    EXPECT_EQ(*names[i].slot, dlsym(h, plain.c_str())) << decorated;
+    ++bound;
+  }
+  EXPECT_NE(raster.SetBuffer, nullptr);
+  EXPECT_NE(raster.FastDot, nullptr);
+  EXPECT_GT(bound, 10);
+  clear_entries();
+  for (int i = 0; i < n; ++i) EXPECT_EQ(*names[i].slot, nullptr) << names[i].decorated;
+  bind_entries(nullptr);
+  EXPECT_EQ(raster.SetBuffer, nullptr);
+  FreeLibrary(h);
+}
+
+TEST(RasterBinding, TargetDescriptorIsKeptUntilTheBufferChanges) {
+  HMODULE h = LoadLibraryA("KX_QRIX.dll");
+  ASSERT_NE(h, nullptr);
+  bind_entries(h);
+  if (!raster.AllocSurfaceDesc) GTEST_SKIP() << "rasteriser without descriptors";
+  alignas(4) static uint8_t a[64 * 16], b[64 * 16];
+  auto* d1 = static_cast<int32_t*>(target_descriptor(a, 64, 4, 16, 16, 1, 2, 10, 12));
+  ASSERT_NE(d1, nullptr);
+  // Fields in the rasteriser's order: type, pixels, pitch, pitchShift, width, height, mask, viewport.
+  EXPECT_EQ(d1[0], 4);
+  EXPECT_EQ(reinterpret_cast<void*>(d1[1]), a);
+  EXPECT_EQ(d1[2], 64);
+  EXPECT_EQ(d1[4], 16);
+  EXPECT_EQ(d1[7], 1);
+  EXPECT_EQ(d1[10], 12);
+  auto* d2 = static_cast<int32_t*>(target_descriptor(a, 64, 4, 16, 16, 3, 3, 4, 4));
+  EXPECT_EQ(d2, d1) << "same buffer: same descriptor, new viewport";
+  EXPECT_EQ(d2[7], 3);
+  auto* d3 = static_cast<int32_t*>(target_descriptor(b, 64, 1, 32, 16, 0, 0, 32, 16));
+  ASSERT_NE(d3, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(d3[1]), b);
+  EXPECT_EQ(d3[0], 1);
+  clear_entries();  // frees the kept descriptor (LeakSanitizer checks)
+  EXPECT_EQ(target_descriptor(a, 64, 4, 16, 16, 0, 0, 1, 1), nullptr);
+  FreeLibrary(h);
+}
+
+}  // namespace

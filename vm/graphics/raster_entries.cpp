@@ -1,0 +1,73 @@
+// Binding the rasteriser's entries by decorated name, and the destination descriptor KX_VM keeps.
+#include "raster_entries.h"
+#include "kx_platform.h"
+
+namespace kx::graphics {
+
+RasterEntries raster;
+
+namespace {
+
+#define KX_RASTER_NAME(member, name, type) \
+  constexpr auto decorated_##member = kx::decorate<kx::Sig<type>::bytes>(#name);
+KX_RASTER_CALLED(KX_RASTER_NAME)
+#undef KX_RASTER_NAME
+
+const EntryName kNames[] = {
+#define KX_RASTER_ROW(member, name, type) {decorated_##member.s, reinterpret_cast<void**>(&raster.member)},
+    KX_RASTER_CALLED(KX_RASTER_ROW)
+#undef KX_RASTER_ROW
+#define KX_RASTER_ROW(member, decorated) {decorated, &raster.kept##member},
+    KX_RASTER_KEPT(KX_RASTER_ROW)
+#undef KX_RASTER_ROW
+};
+
+// The descriptor handed to descriptor-taking effects, and the buffer it was made for.
+struct KeptDescriptor {
+  void* desc = nullptr;
+  void* pixels = nullptr;
+  int pitch = 0, format = 0, width = 0, height = 0;
+};
+KeptDescriptor kept;
+
+void free_kept() noexcept {
+  if (kept.desc && raster.FreeSurfaceDesc) raster.FreeSurfaceDesc(kept.desc);
+  kept = KeptDescriptor{};
+}
+
+}  // namespace
+
+int entry_names(const EntryName** out) noexcept {
+  *out = kNames;
+  return int(sizeof kNames / sizeof kNames[0]);
+}
+
+void bind_entries(void* module) noexcept {
+  clear_entries();
+  if (!module) return;
+  for (const EntryName& e : kNames) *e.slot = reinterpret_cast<void*>(GetProcAddress(module, e.decorated));
+}
+
+void clear_entries() noexcept {
+  free_kept();
+  raster = RasterEntries{};
+}
+
+void* target_descriptor(void* pixels, int pitch, int format, int width, int height, int x1, int y1, int x2,
+                        int y2) noexcept {
+  if (!raster.AllocSurfaceDesc || !raster.FreeSurfaceDesc || !raster.SetSurfaceDescVP) return nullptr;
+  if (!kept.desc || kept.pixels != pixels || kept.pitch != pitch || kept.format != format ||
+      kept.width != width || kept.height != height) {
+    free_kept();
+    kept.desc = raster.AllocSurfaceDesc(format, pixels, pitch, width, height);
+    if (!kept.desc) return nullptr;
+    kept.pixels = pixels;
+    kept.pitch = pitch;
+    kept.format = format;
+    kept.width = width;
+    kept.height = height;
+  }
+  return raster.SetSurfaceDescVP(kept.desc, x1, y1, x2, y2);
+}
+
+}  // namespace kx::graphics

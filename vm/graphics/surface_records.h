@@ -1,0 +1,46 @@
+// Surface records inside banks, the process-wide drawing state, and locking.
+#pragma once
+#include <cstdint>
+#include "kx_vm.h"
+
+struct IDirectDrawSurface7;
+
+namespace kx::graphics {
+
+// A screen or image record found in the bank table, with its sub-records.
+struct SurfaceRef {
+  int bank = 0;
+  int kind = 0;                 // KX_BANK_SCREEN or KX_BANK_IMAGE
+  uint8_t* record = nullptr;
+  SurfaceSize* size = nullptr;
+  Viewport* viewport = nullptr;
+  LockBuffer* lock = nullptr;
+  ImageType* type = nullptr;
+};
+
+// The bank as a surface; false unless it exists, has type 8 or 9 and holds its whole record.
+bool find_surface(int bank, SurfaceRef* out) noexcept;
+
+// The DirectDraw surface drawn to: the screen's; an image's own (type 1) or texture (type 4).
+IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept;
+
+// The lock protocol: true on success, leaving the record unchanged on failure.
+bool lock_surface(const SurfaceRef& s) noexcept;
+bool unlock_surface(const SurfaceRef& s) noexcept;
+
+// Process-wide drawing state.
+struct DrawingState {
+  SurfaceRef current;           // bank 0 when there is no current surface
+  int blitFX = 0;               // second source of KX_ImageBltFX
+  struct {
+    int enabled = 0;
+    int32_t values[3] = {};
+  } textureCache;               // see KX_CacheTexturesChanges
+};
+extern DrawingState drawing;
+
+// The current surface, re-checked against the bank table so that a freed or resized bank is
+// never touched; null when there is none.
+const SurfaceRef* current_surface() noexcept;
+
+}  // namespace kx::graphics
