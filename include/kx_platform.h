@@ -41,6 +41,20 @@ KXAPI void KXCALL GlobalMemoryStatus(MEMORYSTATUS* status) KX_NOEXCEPT;
 
 /* ---- Kernel services: time, folders ------------------------------------------------------ */
 
+typedef uint32_t DWORD;
+
+/* Milliseconds since the system started; wraps at 32 bits. */
+KXAPI DWORD KXCALL GetTickCount(void) KX_NOEXCEPT;
+/* Writes the temporary folder with a trailing '/' ($TMPDIR when it names a folder, else /tmp/).
+   Returns its length without the terminator, or the size needed (terminator included) when
+   `size` is too small, in which case nothing is written; 0 on failure. */
+KXAPI DWORD KXCALL GetTempPathA(DWORD size, char* buffer) KX_NOEXCEPT;
+/* Makes `path` the process's current directory; nonzero on success. */
+KXAPI BOOL KXCALL SetCurrentDirectoryA(const char* path) KX_NOEXCEPT;
+/* The module handle of a library already loaded by that file name, or of the program itself
+   for a null name; null when none is loaded. Our windows record no owner, so this also stands
+   for the instance of a window. */
+KXAPI HMODULE KXCALL GetModuleHandleA(const char* name) KX_NOEXCEPT;
 
 /* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
 
