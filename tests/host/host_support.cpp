@@ -15,7 +15,7 @@ namespace kx::host::test {
 
 std::string source_dir() {
   const char* s = std::getenv("KX_SOURCE");
-  return s ? s : ".";
+  return s && *s ? s : KX_SOURCE_DIR;
 }
 
 std::string bin_dir() {
