@@ -1,0 +1,39 @@
+// Binding korvex's entry points from the catalogues, checked against the prototypes it calls through.
+#include "api.h"
+
+namespace kx::host {
+namespace {
+
+template <class F> bool bind_one(const Exports& ex, const char* name, F*& fn, bool required, std::string& error) {
+  const KxExport* row = ex.find_plain(name);
+  if (!row) {
+    if (required) error = std::string("the libraries do not export ") + name;
+    return !required;
+  }
+  if (!row_fits<F>(*row)) {
+    error = std::string(name) + " in the catalogue (" + row->decorated + ", arguments \"" + row->args +
+            "\", result '" + row->result + "') does not match the call korvex makes";
+    return false;
+  }
+  fn = reinterpret_cast<F*>(row->address);
+  return true;
+}
+
+}  // namespace
+
+bool Api::bind(const Exports& ex, std::string& error) {
+  auto req = [&](const char* name, auto*& fn) { return bind_one(ex, name, fn, true, error); };
+  auto opt = [&](const char* name, auto*& fn) { return bind_one(ex, name, fn, false, error); };
+  return req("VM_AllocProgram", alloc_program) && req("VM_DeleteProgram", delete_program) &&
+         req("VM_PokeProgramMemory", poke_program) && req("VM_PokeIntVariable", poke_int) &&
+         req("VM_PokeFloatVariable", poke_float) && req("VM_Execute", execute) &&
+         opt("VM_OpenMemoryManager", open_memory_manager) && opt("VM_CloseMemoryManager", close_memory_manager) &&
+         opt("VM_FreeALLBanks", free_all_banks) && opt("GCF_INIT", gcf_init) && opt("GCF_Retrieve", gcf_retrieve) &&
+         opt("QRIX_Init_Lib", qrix_init) && opt("VM_TypedAlloc", typed_alloc) && opt("VM_BankPtr", bank_ptr) &&
+         opt("VM_NewStrFromPtr", new_str_from_ptr) && opt("VM_StrLen", str_len) &&
+         opt("VM_StrFirstChrPtr", str_first_chr) && opt("VM_SetP", set_p) && opt("VM_SetPF", set_pf) &&
+         opt("VM_CallLibL", call_l) && opt("VM_CallLibF", call_f) && opt("VM_CallLibNull", call_null) &&
+         opt("KX_SetCurrentSurface", set_current_surface);
+}
+
+}  // namespace kx::host

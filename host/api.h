@@ -1,0 +1,74 @@
+// The entry points korvex calls, bound by name from the libraries' catalogues.
+#pragma once
+#include <string>
+#include <type_traits>
+#include "catalogue.h"
+#include "exports.h"
+#include "kx_vm.h"
+
+namespace kx::host {
+
+// Prototypes of exports whose declarations live in sections other subsystems own; the binder
+// checks each against the catalogue row (argument count, and float against non-float where it
+// changes the calling convention), so a prototype that drifts is caught at start-up.
+typedef int KXCALL IntFn0() noexcept;
+typedef int KXCALL IntFn1(int) noexcept;
+typedef int KXCALL IntFn3(int, int, int) noexcept;
+typedef void KXCALL VoidFn0() noexcept;
+typedef void* KXCALL PtrFn0() noexcept;
+typedef void* KXCALL PtrFnI(int) noexcept;
+typedef int KXCALL IntFnP(const char*) noexcept;
+typedef int KXCALL IntFnPtr(void*) noexcept;
+typedef int KXCALL SetPFn(int, int) noexcept;
+typedef int KXCALL SetPFFn(int, float) noexcept;
+typedef int KXCALL CallLFn(void*, int) noexcept;
+typedef float KXCALL CallFFn(void*, int) noexcept;
+typedef void KXCALL CallNullFn(void*, int) noexcept;
+
+struct Api {
+  // Program contexts and the interpreter (required).
+  decltype(&VM_AllocProgram) alloc_program = nullptr;
+  decltype(&VM_DeleteProgram) delete_program = nullptr;
+  decltype(&VM_PokeProgramMemory) poke_program = nullptr;
+  decltype(&VM_PokeIntVariable) poke_int = nullptr;
+  decltype(&VM_PokeFloatVariable) poke_float = nullptr;
+  decltype(&VM_Execute) execute = nullptr;
+  // Memory manager, service table and rasteriser start-up.
+  IntFn1* open_memory_manager = nullptr;
+  VoidFn0* close_memory_manager = nullptr;
+  IntFn0* free_all_banks = nullptr;
+  PtrFn0* gcf_init = nullptr;
+  IntFnPtr* gcf_retrieve = nullptr;
+  IntFn0* qrix_init = nullptr;
+  // Banks and strings.
+  IntFn3* typed_alloc = nullptr;
+  PtrFnI* bank_ptr = nullptr;
+  IntFnP* new_str_from_ptr = nullptr;
+  IntFn1* str_len = nullptr;
+  PtrFnI* str_first_chr = nullptr;
+  // Plug-in calls, behind the generic call and every export-backed command.
+  SetPFn* set_p = nullptr;
+  SetPFFn* set_pf = nullptr;
+  CallLFn* call_l = nullptr;
+  CallFFn* call_f = nullptr;
+  CallNullFn* call_null = nullptr;
+  // Surfaces.
+  IntFn1* set_current_surface = nullptr;
+
+  // Binds everything that is there; returns false with a message when a required entry is
+  // missing or a row disagrees with its prototype.
+  bool bind(const Exports& exports, std::string& error);
+};
+
+// Whether a catalogue row can be called through a pointer of function type F.
+template <class F> bool row_fits(const KxExport& row) {
+  using S = Sig<std::remove_pointer_t<F>>;
+  const char* a = S::args;
+  const char* b = row.args;
+  for (; *a && *b; ++a, ++b)
+    if ((*a == 'f') != (*b == 'f')) return false;
+  if (*a || *b) return false;
+  return (S::result == 'f') == (row.result == 'f');
+}
+
+}  // namespace kx::host

@@ -1,0 +1,67 @@
+// Loading the two libraries and searching their export catalogues.
+#include "exports.h"
+#include <dlfcn.h>
+#include <cstring>
+#include "kx_platform.h"
+
+namespace kx::host {
+namespace {
+
+const KxExport* search(const Library& lib, auto&& match) {
+  if (!lib.catalogue) return nullptr;
+  for (int i = 0; i < lib.catalogue->count; ++i)
+    if (match(lib.catalogue->entries[i])) return &lib.catalogue->entries[i];
+  return nullptr;
+}
+
+}  // namespace
+
+bool Exports::load(std::string& error) {
+  for (Library* lib : {&vm, &qrix}) {
+    if (lib->handle) continue;
+    lib->handle = LoadLibraryA(lib->file);
+    if (!lib->handle) {
+      error = std::string("cannot load ") + lib->file + " (looked for the .so beside this program)";
+      return false;
+    }
+    auto fn = reinterpret_cast<KxCatalogueFn>(dlsym(lib->handle, KX_CATALOGUE_SYMBOL));
+    lib->catalogue = fn ? fn() : nullptr;
+    if (!lib->catalogue) {
+      error = std::string(lib->file) + " has no export catalogue";
+      return false;
+    }
+  }
+  return true;
+}
+
+void Exports::unload() {
+  for (Library* lib : {&qrix, &vm}) {
+    if (lib->handle) FreeLibrary(lib->handle);
+    lib->handle = nullptr;
+    lib->catalogue = nullptr;
+  }
+}
+
+const KxExport* Exports::find_decorated(const std::string& decorated) const {
+  auto match = [&](const KxExport& e) { return decorated == e.decorated; };
+  const KxExport* e = search(vm, match);
+  return e ? e : search(qrix, match);
+}
+
+const KxExport* Exports::find_plain(const std::string& plain) const {
+  auto match = [&](const KxExport& e) { return plain == e.name; };
+  const KxExport* e = search(vm, match);
+  return e ? e : search(qrix, match);
+}
+
+ExportQuery Exports::query() const {
+  return [this](const std::string& decorated, std::string& args, char& result) {
+    const KxExport* e = find_decorated(decorated);
+    if (!e) return false;
+    args = e->args;
+    result = e->result;
+    return true;
+  };
+}
+
+}  // namespace kx::host

@@ -1,0 +1,32 @@
+// The export catalogues of KX_VM and KX_QRIX, loaded the way a host loads the libraries.
+#pragma once
+#include <string>
+#include <vector>
+#include "kx_export.h"
+#include "program_file.h"
+
+namespace kx::host {
+
+struct Library {
+  const char* file;       // "KX_VM.dll": the loader maps it to the .so beside us
+  void* handle = nullptr;
+  const KxCatalogue* catalogue = nullptr;
+};
+
+class Exports {
+ public:
+  // Loads both libraries (without initialising them) and reads their catalogues; false with a
+  // message when either cannot be loaded or offers no catalogue.
+  bool load(std::string& error);
+  void unload();
+  ~Exports() { unload(); }
+
+  const KxExport* find_decorated(const std::string& decorated) const;
+  // By plain name ("KX_Box"); null when absent.
+  const KxExport* find_plain(const std::string& plain) const;
+  ExportQuery query() const;
+
+  Library vm{"KX_VM.dll"}, qrix{"KX_QRIX.dll"};
+};
+
+}  // namespace kx::host

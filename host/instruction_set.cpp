@@ -1,0 +1,57 @@
+// The combined table of opcodes and host commands, built from the two X-macro lists.
+#include "instruction_set.h"
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace kx::host {
+namespace {
+
+std::string mnemonic_of(const char* name) {
+  std::string_view s(name);
+  if (s.substr(0, 3) == "OP_") s.remove_prefix(3);
+  std::string out;
+  for (char c : s) out += char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+const std::vector<Instruction>& table() {
+  static const std::vector<Instruction> rows = [] {
+    std::vector<Instruction> v;
+#define KX_ROW_OP(number, name, operands, counted, effect) \
+  v.push_back({number, #name, operands, counted, "", false, mnemonic_of(#name)});
+    KX_OPCODES(KX_ROW_OP)
+#undef KX_ROW_OP
+#define KX_ROW_HOST(number, name, operands, export_name, effect) \
+  v.push_back({number, #name, operands, 0, export_name, true, mnemonic_of(#name)});
+    KX_HOST_COMMANDS(KX_ROW_HOST)
+#undef KX_ROW_HOST
+    return v;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+const Instruction* find_instruction(int32_t number) {
+  for (const Instruction& i : table())
+    if (i.number == number) return &i;
+  return nullptr;
+}
+
+const Instruction* find_mnemonic(std::string_view mnemonic) {
+  for (const Instruction& i : table())
+    if (i.mnemonic == mnemonic) return &i;
+  return nullptr;
+}
+
+const Instruction* instructions_begin() { return table().data(); }
+const Instruction* instructions_end() { return table().data() + table().size(); }
+
+int list_count_position(const char* operands) {
+  if (!std::strpbrk(operands, "VTP")) return -1;
+  const char* n = std::strchr(operands, 'n');
+  return n ? int(n - operands) : -1;
+}
+
+}  // namespace kx::host

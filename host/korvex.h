@@ -1,0 +1,91 @@
+// The reference host: start-up, the slice loop over VM_Execute, the host commands, shut-down.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "api.h"
+#include "exports.h"
+#include "kx_platform.h"
+#include "program_file.h"
+
+namespace kx::host {
+
+struct Options {
+  std::string program;
+  std::string screenshot;   // PNG of the screen at the end, when set
+  int frames = 0;           // end after this many presented frames; 0: no limit
+  int budget = 10000;       // cycle budget of each slice
+  bool headless = false;
+  bool trace = false;
+};
+
+// Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
+enum { EXIT_ENDED = 0, EXIT_STARTUP = 1, EXIT_REFUSED = 2, EXIT_FAULT = 3 };
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Shows a frame of 0x00RRGGBB pixels; false once the user closed the window.
+  virtual bool present(const uint32_t* pixels, int width, int height) = 0;
+  virtual bool closed() = 0;
+  virtual void wait(int ms) = 0;
+};
+// A window when SDL2 was found at build time and a display is there; else null with the reason.
+std::unique_ptr<Window> open_window(int width, int height, const std::string& title, std::string& why);
+
+// The screen: DirectDraw objects and the type-8 bank that describes them to KX_VM.
+struct Screen {
+  IDirectDraw7* ddraw = nullptr;
+  IDirect3DDevice7* d3d = nullptr;
+  IDirectDrawSurface7* surface = nullptr;
+  int bank = 0;
+  int width = 0, height = 0, depth = 0, format = 0;
+};
+
+// Pixels of a locked buffer in one of the five formats as 0x00RRGGBB.
+void to_rgb(const uint8_t* pixels, int32_t pitch, int format, int width, int height, std::vector<uint32_t>& out);
+bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height, std::string& error);
+
+class Host {
+ public:
+  explicit Host(Options options) : opt_(std::move(options)) {}
+  ~Host();
+  int run();
+
+ private:
+  bool load(std::string& error);          // check the program against the libraries
+  bool start(std::string& error);         // the start-up order, up to the program context
+  bool check_requirements(std::string& error);
+  bool open_screen(int width, int height, int depth, std::string& error);
+  void close_screen();
+  void shut_down();
+  int loop();
+  bool snapshot(std::vector<uint32_t>& rgb);
+  bool present();
+  int fault(int32_t position, const std::string& what);
+
+  // Carries out the host command at `pos`; the position after it, or -1 to end (status in `exit_`).
+  int32_t command(int32_t pos);
+  int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
+  void print_items(const int32_t* items, int count);
+  int32_t I(const int32_t* ref) const;
+  float F(const int32_t* ref) const;
+  void store_int(const int32_t* ref, int32_t v);
+  void store_float(const int32_t* ref, float v);
+
+  Options opt_;
+  Exports exports_;
+  Api api_;
+  ProgramImage image_;
+  std::vector<const KxExport*> call_at_;  // the export each call site names, by position
+  ProgramContext* ctx_ = nullptr;
+  bool memory_open_ = false;
+  Screen screen_;
+  std::unique_ptr<Window> window_;
+  bool window_tried_ = false;
+  int frames_ = 0;
+  int exit_ = EXIT_ENDED;
+};
+
+}  // namespace kx::host

@@ -1,0 +1,169 @@
+// The slice loop over VM_Execute and the host commands it hands off.
+#include <cstdio>
+#include <cstring>
+#include "korvex.h"
+#include "numeric.h"
+
+namespace kx::host {
+
+int32_t Host::I(const int32_t* ref) const {
+  if (ref[0] == VT_INT) return ctx_->intVars[ref[1]];
+  return kx::float_to_int(ctx_->floatVars[ref[1]]);  // truncation, as the interpreter converts
+}
+
+float Host::F(const int32_t* ref) const {
+  return ref[0] == VT_INT ? float(ctx_->intVars[ref[1]]) : ctx_->floatVars[ref[1]];
+}
+
+void Host::store_int(const int32_t* ref, int32_t v) {
+  if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = v;
+  else if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = float(v);
+}
+
+void Host::store_float(const int32_t* ref, float v) {
+  if (ref[0] == VT_FLOAT) {
+    ctx_->floatVars[ref[1]] = v;
+  } else if (ref[0] == VT_INT) {
+    ctx_->intVars[ref[1]] = kx::float_to_int(v);
+  }
+}
+
+int Host::fault(int32_t position, const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "korvex: %s: word %d: %s\n", opt_.program.c_str(), position, what.c_str());
+  exit_ = EXIT_FAULT;
+  return -1;
+}
+
+void Host::print_items(const int32_t* items, int count) {
+  bool last_number = false;
+  for (int k = 0; k < count; ++k, items += 2) {
+    const int32_t tag = items[0], index = items[1];
+    if (tag == KX_ITEM_TEXT) {
+      std::fputs(image_.strings[index].c_str(), stdout);
+      last_number = false;
+      continue;
+    }
+    if (tag == KX_ITEM_STRING) {
+      const int32_t s = ctx_->intVars[index];
+      const auto* chars = static_cast<const char*>(s ? api_.str_first_chr(s) : nullptr);
+      if (chars) std::fwrite(chars, 1, size_t(std::max(0, api_.str_len(s))), stdout);
+      last_number = false;
+      continue;
+    }
+    if (last_number) std::fputc(' ', stdout);  // numbers side by side stay readable
+    if (tag == VT_INT) std::printf("%d", ctx_->intVars[index]);
+    else std::printf("%g", double(ctx_->floatVars[index]));
+    last_number = true;
+  }
+}
+
+// Stages the arguments by their catalogue kinds and calls through the plug-in mechanism.
+int32_t Host::call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result) {
+  for (int k = 0; k < nargs; ++k, args += 2) {
+    if (row.args[k] == 'f') api_.set_pf(k, F(args));
+    else api_.set_p(k, I(args));
+  }
+  if (opt_.trace) std::fprintf(stderr, "korvex: word %d: call %s\n", pos, row.decorated);
+  if (row.result == 'f') {
+    const float v = api_.call_f(row.address, nargs);
+    if (result) store_float(result, v);
+  } else if (row.result == 'v') {
+    api_.call_null(row.address, nargs);
+  } else {
+    const int32_t v = api_.call_l(row.address, nargs);
+    if (result) store_int(result, v);
+  }
+  return 0;
+}
+
+bool Host::present() {
+  if (!window_tried_ && !opt_.headless && screen_.surface) {
+    window_tried_ = true;
+    std::string why;
+    window_ = open_window(screen_.width, screen_.height, "korvex " + opt_.program, why);
+    if (!window_) {
+      opt_.headless = true;
+      if (opt_.trace) std::fprintf(stderr, "korvex: headless: %s\n", why.c_str());
+    }
+  }
+  if (!window_) return true;
+  std::vector<uint32_t> rgb;
+  if (snapshot(rgb) && !window_->present(rgb.data(), screen_.width, screen_.height)) return false;
+  return !window_->closed();
+}
+
+int32_t Host::command(int32_t pos) {
+  const int32_t* code = ctx_->code;
+  const int32_t* at = code + pos + 1;
+  if (opt_.trace) {
+    const Instruction* ins = find_instruction(code[pos]);
+    std::fprintf(stderr, "korvex: word %d: hand-off %s\n", pos, ins ? ins->name : "?");
+  }
+  switch (code[pos]) {
+    case CMD_END:
+      exit_ = EXIT_ENDED;
+      return -1;
+    case CMD_SCREEN: {
+      std::string error;
+      if (!open_screen(I(at), I(at + 2), I(at + 4), error)) return fault(pos, error);
+      return pos + 7;
+    }
+    case CMD_SYNC:
+      ++frames_;
+      if (!present() || (opt_.frames > 0 && frames_ >= opt_.frames)) {
+        exit_ = EXIT_ENDED;
+        return -1;
+      }
+      return pos + 1;
+    case CMD_WAIT:
+      if (window_) window_->wait(std::max(0, I(at)));
+      return pos + 3;
+    case CMD_PRINT:
+    case CMD_WRITE:
+      print_items(at + 1, std::max(0, at[0]));
+      if (code[pos] == CMD_PRINT) std::fputc('\n', stdout);
+      return pos + 2 + 2 * std::max(0, at[0]);
+    case CMD_FRAME:
+      store_int(at, frames_);
+      return pos + 3;
+    case CMD_INVOKE: {
+      const int n = std::max(0, at[3]);
+      call_export(pos, *call_at_[pos], at + 4, n, at[0] == VT_PLACEHOLDER ? nullptr : at);
+      return pos + 5 + 2 * n;
+    }
+    default:
+      break;
+  }
+  // A command carried out by its export: the result reference first when it has one.
+  const Instruction* ins = find_instruction(code[pos]);
+  if (!ins || !ins->host || !call_at_[pos])
+    return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
+  const bool has_result = ins->operands[0] == 'r';
+  const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
+  const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
+  call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);
+  return pos + 1 + 2 * int32_t(std::strlen(ins->operands));
+}
+
+int Host::loop() {
+  int32_t pos = 0;
+  const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
+  for (;;) {
+    const int32_t next = api_.execute(ctx_, pos, opt_.budget);
+    const bool handoff = ctx_->lastExecutionState == XS_HANDOFF;
+    if (opt_.trace)
+      std::fprintf(stderr, "korvex: slice from %d to %d, %d cycles, %s\n", pos, next, ctx_->executedCycles,
+                   handoff ? "hand-off" : "budget spent");
+    if (next < 0 || next > last) return fault(next, "the program left its image");
+    pos = next;
+    if (!handoff) {
+      if (window_ && window_->closed()) return EXIT_ENDED;
+      continue;
+    }
+    pos = command(pos);
+    if (pos < 0) return exit_;
+  }
+}
+
+}  // namespace kx::host

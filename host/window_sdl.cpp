@@ -1,0 +1,59 @@
+// The SDL2 window: the screen shown at each sync; the close button ends the program.
+#include <SDL.h>
+#include "korvex.h"
+
+namespace kx::host {
+namespace {
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t) : window_(w), renderer_(r), texture_(t) {}
+  ~SdlWindow() override {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool present(const uint32_t* pixels, int width, int height) override {
+    SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return !closed();
+  }
+  bool closed() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
+    return closed_;
+  }
+  void wait(int ms) override { SDL_Delay(Uint32(ms)); }
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> open_window(int width, int height, const std::string& title, std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = std::string("SDL2: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
+  SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
+  if (!t) {
+    why = std::string("SDL2: ") + SDL_GetError();
+    if (r) SDL_DestroyRenderer(r);
+    if (w) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return std::make_unique<SdlWindow>(w, r, t);
+}
+
+}  // namespace kx::host

@@ -1,0 +1,154 @@
+// kxasm: the words it emits, its error messages, and the round trip through the disassembler.
+#include <gtest/gtest.h>
+#include "host_support.h"
+#include "kx_vm.h"
+
+namespace kx::host {
+namespace {
+
+using test::exports;
+
+ProgramImage assemble_ok(const std::string& text, const Exports* ex = nullptr) {
+  ProgramImage im;
+  std::string error;
+  EXPECT_TRUE(assemble("t.kxs", text, ex, im, error)) << error;
+  return im;
+}
+
+TEST(Assembler, EmitsTheInterpreterLayoutWithPooledConstants) {
+  const ProgramImage im = assemble_ok(
+      "int a = 5, b\n"
+      "float f = 0.5\n"
+      "list keep = [a, f, _]\n"
+      "top:  add b, a, 7        ; the constant becomes an int variable\n"
+      "      mul f, f, 2.5\n"
+      "      add b, b, 7        ; pooled once\n"
+      "      add_int b, a, b\n"
+      "      push_locals keep\n"
+      "      call 1, [a, f], top\n"
+      "      on_goto a, top, top\n"
+      "      next a, b, top\n"
+      "      return_values a, f\n");
+  const std::vector<int32_t> words = {
+      OP_ADD, VT_INT, 1, VT_INT, 0, VT_INT, 2,          // 0
+      OP_MUL, VT_FLOAT, 0, VT_FLOAT, 0, VT_FLOAT, 1,    // 7
+      OP_ADD, VT_INT, 1, VT_INT, 1, VT_INT, 2,          // 14
+      OP_ADD_INT, 1, 0, 1,                              // 21: word order, the sum last
+      OP_PUSH_LOCALS, 52,                               // 25
+      OP_CALL, 2, 1, VT_INT, 0, VT_FLOAT, 0, 0,         // 27
+      OP_ON_GOTO, VT_INT, 0, 2, 0, 0,                   // 35
+      OP_NEXT, VT_INT, 0, VT_INT, 1, 0,                 // 41
+      OP_RETURN_VALUES, VT_INT, 0, VT_FLOAT, 0,         // 47: ends the code, so no END is added
+  };
+  ASSERT_EQ(im.instruction_words, 52);
+  ASSERT_GE(im.code.size(), words.size());
+  EXPECT_EQ(std::vector<int32_t>(im.code.begin(), im.code.begin() + 52), words);
+  // The list sits after the instructions: count, then references.
+  EXPECT_EQ(std::vector<int32_t>(im.code.begin() + 52, im.code.end()),
+            (std::vector<int32_t>{3, VT_INT, 0, VT_FLOAT, 0, VT_PLACEHOLDER, 0}));
+  EXPECT_EQ(im.ints, (std::vector<int32_t>{5, 0, 7}));
+  ASSERT_EQ(im.floats.size(), 2u);
+  EXPECT_EQ(im.floats[1], 0x40200000u);  // 2.5
+}
+
+TEST(Assembler, AppendsEndWhenTheCodeFallsThroughAndKeepsStrings) {
+  const ProgramImage im = assemble_ok("str s = \"hi\"\nint k\nprint \"k = \", k, $s\n");
+  EXPECT_EQ(im.code, (std::vector<int32_t>{CMD_PRINT, 3, KX_ITEM_TEXT, 1, VT_INT, 1, KX_ITEM_STRING, 0, CMD_END}));
+  EXPECT_EQ(im.instruction_words, 9);
+  EXPECT_EQ(im.strings, (std::vector<std::string>{"hi", "k = "}));
+  ASSERT_EQ(im.string_variables.size(), 1u);
+  EXPECT_EQ(im.string_variables[0].variable, 0);
+  EXPECT_EQ(im.string_variables[0].string, 0);
+}
+
+// Each fault: the text, the line the message must name, and what it must say.
+struct Fault {
+  const char* text;
+  int line;
+  const char* says;
+};
+
+class AssemblerFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(AssemblerFault, NamesFileLineAndFault) {
+  ProgramImage im;
+  std::string error;
+  ASSERT_FALSE(assemble("bad.kxs", GetParam().text, nullptr, im, error));
+  EXPECT_EQ(error, "bad.kxs:" + std::to_string(GetParam().line) + ": " + GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssemblerFault,
+    ::testing::Values(
+        Fault{"int a\n  frobnicate a\n", 2, "unknown instruction 'frobnicate'"},
+        Fault{"int a\n\n  inc b\n", 3, "unknown variable 'b'"},
+        Fault{"int a\n  goto nowhere\n", 2, "unknown label 'nowhere'"},
+        Fault{"int a\nx: inc a\nx: end\n", 3, "label 'x' defined twice"},
+        Fault{"int a, a\n", 1, "variable 'a' declared twice"},
+        Fault{"int a\n  add a, a\n", 2, "add: too few operands"},
+        Fault{"int a\n  inc a, a\n", 2, "inc: too many operands (2)"},
+        Fault{"int a = 1.5\n", 1, "expected an integer, found 1.5"},
+        Fault{"int a = 99999999999\n", 1, "bad integer 99999999999"},
+        Fault{"print \"open\n", 1, "unterminated string"},
+        Fault{"int a\n  point 3, a, a\n", 2, "a constant cannot take a result: 3"},
+        Fault{"float f\n  add_int f, f, f\n", 2, "add_int works on int variables only"},
+        Fault{"int a\n  clear_locals nolist\n", 2, "unknown list 'nolist'"},
+        Fault{"int a\n  call 0, a, a\n", 2, "call: write the list in [ ]"},
+        Fault{"int a\n  invoke a, KX_Box, a\n", 2,
+              "cannot look up export 'KX_Box' without the libraries; write it decorated (_KX_Box@N)"},
+        Fault{"int inc\n", 1, "'inc' is an instruction name or reserved"},
+        Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
+
+std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
+  text = disassemble(im);
+  ProgramImage again;
+  std::string error;
+  EXPECT_TRUE(assemble("disassembled.kxs", text, exports(), again, error)) << error << "\n" << text;
+  EXPECT_EQ(encode_program(again), encode_program(im)) << text;
+  return again.code;
+}
+
+TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
+  const std::vector<std::string> files = test::example_sources();
+  ASSERT_FALSE(files.empty()) << "no examples under " << test::source_dir();
+  std::string waiting;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    ProgramImage im;
+    std::string error, text;
+    if (!assemble(f, test::read_text(f), exports(), im, error) && error.find("no library exports") != std::string::npos) {
+      waiting += error + "\n";  // an example of exports not built yet
+      continue;
+    }
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<int32_t> code = reassembled(im, text);
+    EXPECT_EQ(code, im.code);
+    // Through the file as well: what korvex reads is what was written.
+    const std::vector<uint8_t> bytes = encode_program(im);
+    ProgramImage back;
+    ASSERT_TRUE(decode_program(bytes.data(), bytes.size(), back, error)) << error;
+    EXPECT_EQ(back.code, im.code);
+    EXPECT_EQ(disassemble(back), text);
+  }
+  if (!waiting.empty()) GTEST_SKIP() << waiting;
+}
+
+TEST(Assembler, RoundTripKeepsValuesTextCannotSpellPlainly) {
+  // NaN bits, negative zero, escapes, a float loop whose target + 1 is an instruction.
+  const ProgramImage im = assemble_ok(
+      "float nan = # 0x7fc00001, nz = -0.0, third = 0.333333343\n"
+      "int k\n"
+      "text \"tab\\there \\\"quoted\\\" \\x7f\"\n"
+      "      goto body\n"
+      "loop: end           ; an int counter would land here, a float one on the word after\n"
+      "body: inc k\n"
+      "      next third, nz, loop\n"
+      "      print \"tab\\there \\\"quoted\\\" \\x7f\", nan\n");
+  EXPECT_EQ(im.floats[0], 0x7fc00001u);
+  EXPECT_EQ(im.floats[1], 0x80000000u);
+  std::string text;
+  reassembled(im, text);
+}
+
+}  // namespace
+}  // namespace kx::host

@@ -1,0 +1,31 @@
+// Helpers of the host tests: paths, assembling examples, running korvex as a user would.
+#pragma once
+#include <string>
+#include <vector>
+#include "assembler.h"
+#include "exports.h"
+
+namespace kx::host::test {
+
+std::string source_dir();   // the repository (KX_SOURCE)
+std::string bin_dir();      // where korvex, kxasm and the libraries are
+std::string temp_path(const std::string& name);
+std::string read_text(const std::string& path);
+std::vector<std::string> example_sources();  // every examples/*.kxs
+
+// The catalogues, or null when the libraries cannot be loaded.
+const Exports* exports();
+// Whether the libraries export a plain name.
+bool exported(const char* name);
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+// Runs a program in this folder with arguments, capturing both streams.
+Run run_tool(const std::string& tool, const std::vector<std::string>& args);
+
+// Decoded PNG as 0x00RRGGBB; false when the file is missing or not a PNG.
+bool read_png(const std::string& path, std::vector<uint32_t>& rgb, int& width, int& height);
+
+}  // namespace kx::host::test

@@ -1,0 +1,90 @@
+// kxasm: assembles Korvex assembly into a program file, or (-d) disassembles one.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include "assembler.h"
+#include "exports.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble\n"
+               "       kxasm -d FILE.kxp [-o OUT.kxs]  disassemble\n");
+  return 2;
+}
+
+std::string default_output(const std::string& in) {
+  const auto dot = in.rfind('.');
+  const auto slash = in.rfind('/');
+  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in;
+  return stem + ".kxp";
+}
+
+bool write(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kx::host;
+  bool dis = false;
+  std::string in, out;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-d")) dis = true;
+    else if (!std::strcmp(argv[i], "-o") && i + 1 < argc) out = argv[++i];
+    else if (argv[i][0] == '-' || !in.empty()) return usage();
+    else in = argv[i];
+  }
+  if (in.empty()) return usage();
+
+  if (dis) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ProgramImage image;
+    if (!read_file(in, bytes, error) || !decode_program(bytes.data(), bytes.size(), image, error) ||
+        !verify_program(image, nullptr, error)) {
+      std::fprintf(stderr, "kxasm: %s: %s\n", in.c_str(), error.c_str());
+      return 2;
+    }
+    const std::string text = "; disassembled from " + in + "\n" + disassemble(image);
+    if (out.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+    if (!write(out, text.data(), text.size())) {
+      std::fprintf(stderr, "kxasm: cannot write %s\n", out.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  std::ifstream file(in);
+  if (!file) {
+    std::fprintf(stderr, "kxasm: %s: cannot open the file\n", in.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  // The catalogues resolve export names and check argument counts; without the libraries only
+  // decorated names are accepted.
+  Exports exports;
+  std::string why;
+  const bool have_exports = exports.load(why);
+  ProgramImage image;
+  std::string error;
+  if (!assemble(in, text.str(), have_exports ? &exports : nullptr, image, error)) {
+    std::fprintf(stderr, "kxasm: %s\n", error.c_str());
+    if (!have_exports) std::fprintf(stderr, "kxasm: (export names unchecked: %s)\n", why.c_str());
+    return 2;
+  }
+  if (out.empty()) out = default_output(in);
+  const std::vector<uint8_t> bytes = encode_program(image);
+  if (!write(out, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "kxasm: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
