@@ -9,6 +9,7 @@
 #include <string>
 #include "bank_fixture.h"
 #include "strings/number_text.h"
+#include "strings/string_search.h"
 
 namespace {
 
@@ -130,9 +131,32 @@ TEST(NumberText, FormattedFloatsReadBack) {
   }
 }
 
+// The search against std::string::find on small alphabets, where false starts are frequent
+// enough to hand over to the linear search part-way.
+TEST(StringSearch, MatchesReferenceSearch) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 3000; ++round) {
+    const char* alphabet = round % 2 ? "ab" : "abcdefgh";
+    int letters = int(std::strlen(alphabet));
+    std::string hay(rng() % 3000, ' '), needle(1 + rng() % (round % 5 == 0 ? 40 : 6), ' ');
+    for (char& c : hay) c = alphabet[rng() % letters];
+    for (char& c : needle) c = alphabet[rng() % letters];
+    int from = hay.empty() ? 0 : int(rng() % hay.size());
+    size_t ref = hay.find(needle, size_t(from));
+    ASSERT_EQ(kx::strlib::find(reinterpret_cast<const uint8_t*>(hay.data()), int(hay.size()),
+                               reinterpret_cast<const uint8_t*>(needle.data()), int(needle.size()), from),
+              ref == std::string::npos ? -1 : int(ref)) << hay << " / " << needle;
+  }
+  // Long repetitive text: the hand-over keeps this fast (and correct).
+  std::string hay(1 << 20, 'a'), needle(2000, 'a');
+  needle += 'b';
+  hay += needle;
+  EXPECT_EQ(kx::strlib::find(reinterpret_cast<const uint8_t*>(hay.data()), int(hay.size()),
+                             reinterpret_cast<const uint8_t*>(needle.data()), int(needle.size()), 0),
+            1 << 20);
+}
 
 // ---- The exports, on bank strings ------------------------------------------------------------
-
 
 class StringLibrary : public BankFixture {
  protected:
@@ -326,6 +350,21 @@ TEST_F(StringLibrary, CaseInsensitiveSearchKeepsHighBytes) {
     EXPECT_EQ(VM_StrInstring(hay, make_str(std::string(1, char(b))), 1, 0), b) << b;
   }
   EXPECT_EQ(VM_StrInstring(make_str("x\xE9y\xC9"), make_str("\xC9"), 1, 1), 4);
+  // Against a search over upper-cased copies made here.
+  std::mt19937 rng(17);
+  const char alphabet[] = "aAbB\xC8\xE8";
+  for (int round = 0; round < 500; ++round) {
+    std::string h(rng() % 200, ' '), f(1 + rng() % 4, ' ');
+    for (char& c : h) c = alphabet[rng() % 6];
+    for (char& c : f) c = alphabet[rng() % 6];
+    auto up = [](std::string t) {
+      for (char& c : t) c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+      return t;
+    };
+    int p = 1 + int(rng() % 50);
+    size_t ref = f.size() > h.size() || int(h.size()) < p ? std::string::npos : up(h).find(up(f), size_t(p - 1));
+    ASSERT_EQ(VM_StrInstring(make_str(h), make_str(f), p, 1), ref == std::string::npos ? 0 : int(ref) + 1);
+  }
   EXPECT_EQ(VM_StrInstring(make_str("\xE0\xC0"), make_str("\xC0"), 1, 1), 2);
 }
 
@@ -363,6 +402,16 @@ TEST_F(StringLibrary, ReplaceStopsAt65536Matches) {
   EXPECT_EQ(n, 70000 + 65536);
   std::string out = str(d);
   EXPECT_EQ(out, std::string(2 * 65536, 'b') + std::string(70000 - 65536, 'a'));
+}
+
+TEST_F(StringLibrary, ReplaceOnRepetitiveTextWithALongNeedle) {
+  std::string unit = std::string(1999, 'a') + "b";
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += unit;
+  int d = VM_NewKXStr(0);
+  EXPECT_EQ(VM_StrReplace(make_str(text), make_str(unit), make_str("#"), 1, 0, 0, d), 300);
+  EXPECT_EQ(str(d), std::string(300, '#'));
+  EXPECT_EQ(VM_StrReplace(make_str(text), make_str(unit), make_str("#"), 2, 1, 0, d), 2000 + 299);
 }
 
 TEST_F(StringLibrary, InsertMakePad) {
