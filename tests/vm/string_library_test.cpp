@@ -198,6 +198,28 @@ TEST_F(StringLibrary, NumbersThroughStrings) {
   EXPECT_EQ(VM_StrStringL(0, 7), 0);
 }
 
+// Host-made layouts: counted type 2 and zero-terminated type 3, as sources and destinations.
+TEST_F(StringLibrary, HostLayouts) {
+  int text = VM_TypedAlloc(8, 3, 0);
+  std::memcpy(VM_BankPtr(text), "hello", 6);
+  int d = VM_NewKXStr(0);
+  VM_StrUpper(text, d);
+  EXPECT_EQ(str(d), "HELLO");
+  VM_StrLeft(make_str("1234567"), text, 7);  // fills the block with its terminator exactly
+  EXPECT_EQ(VM_BankSize(text), 8);
+  EXPECT_STREQ(static_cast<char*>(VM_BankPtr(text)), "1234567");
+  VM_StrLeft(make_str("abcdefghij"), text, 10);  // must grow
+  EXPECT_STREQ(static_cast<char*>(VM_BankPtr(text)), "abcdefghij");
+  EXPECT_EQ(VM_StrLen(text), 10);
+
+  int host = VM_TypedAlloc(5 + 6, 2, 0);
+  std::memcpy(VM_BankPtr(host), "\x03\0\0\0xyz", 7);
+  EXPECT_EQ(VM_StrInstring(host, make_str("Z"), 1, 1), 3);
+  VM_StrReplace(host, make_str("y"), make_str("--"), 1, 0, 0, host);
+  EXPECT_EQ(str(host), "x--z");
+  EXPECT_EQ(VM_BankType(host), 2);
+}
+
 TEST_F(StringLibrary, DigitsInAField) {
   struct Case { int value, width; const char* text; };
   const Case cases[] = {{987, 2, "87"}, {7, 3, "007"}, {-5, 4, "00-5"}, {5, 0, ""}, {5, -3, ""},
