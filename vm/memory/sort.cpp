@@ -10,8 +10,8 @@ namespace {
 // sorted by recursion and the larger by the loop, so the depth stays logarithmic; the parts are
 // disjoint, so the result is the same as handling the left side first.
 // Bounded: record lists may point at one record twice, which breaks the stoppers the scans rely on.
-// Fallback, when given, finishes a range once `depth` partitions did not shrink it enough; only
-// integers use it (a sorted integer array is unique, so the result does not depend on the method).
+// Fallback, when given, finishes short ranges and ranges that `depth` partitions did not shrink
+// enough; only integers use it (a sorted integer array is unique, so the method cannot show).
 struct NoFallback {
   void operator()(int32_t, int32_t) const {}
   static constexpr bool enabled = false;
@@ -21,7 +21,7 @@ template <bool Bounded, class Key, class Swap, class Fallback = NoFallback>
 void quicksort(Key key, Swap swap, int32_t lo, int32_t hi, Fallback fallback = {}, int depth = 64) {
   while (lo < hi) {
     if constexpr (Fallback::enabled) {
-      if (--depth < 0) return fallback(lo, hi);
+      if (hi - lo < 16 || --depth < 0) return fallback(lo, hi);
     }
     auto pivot = key(int32_t((int64_t(lo) + hi) / 2));
     int32_t i = lo, j = hi;
@@ -44,10 +44,19 @@ void quicksort(Key key, Swap swap, int32_t lo, int32_t hi, Fallback fallback = {
   }
 }
 
-// Heap sort of a range: the worst case of the middle pivot (organ pipes) stays n log n.
-struct HeapFallback {
+// Insertion sort for short ranges, heap sort when partitions degrade (organ pipes), so the
+// worst case of the middle pivot stays n log n.
+struct IntFallback {
   int32_t* v;
   void operator()(int32_t lo, int32_t hi) const {
+    if (hi - lo < 16) {
+      for (int32_t i = lo + 1; i <= hi; ++i) {
+        int32_t x = v[i], j = i;
+        for (; j > lo && x < v[j - 1]; --j) v[j] = v[j - 1];
+        v[j] = x;
+      }
+      return;
+    }
     std::make_heap(v + lo, v + hi + 1);
     std::sort_heap(v + lo, v + hi + 1);
   }
@@ -64,7 +73,7 @@ template <class T, class Fallback> void sort_array(T* v, int32_t lo, int32_t hi,
 
 // Sorts signed integers lo..hi ascending.
 KXAPI void KXCALL VM_SortArrayI(int32_t* values, int lo, int hi) noexcept {
-  sort_array(values, lo, hi, HeapFallback{values});
+  sort_array(values, lo, hi, IntFallback{values});
 }
 
 // Sorts floats lo..hi ascending.
