@@ -474,6 +474,43 @@ TEST_F(StringLibrary, InsertMakePad) {
   }
 }
 
+// Every writer gives the same result whether dst is a separate string or the source itself
+// (which growing could move under the writer's feet).
+TEST_F(StringLibrary, DestinationMayBeTheSource) {
+  using Op = void (*)(int src, int other, int dst, int a, int b);
+  const Op ops[] = {
+      [](int s, int, int d, int, int) { VM_StrLower(s, d); },
+      [](int s, int, int d, int, int) { VM_StrAutoCaps(s, d); },
+      [](int s, int, int d, int, int) { VM_StrFlip(s, d); },
+      [](int s, int, int d, int a, int) { VM_StrCutLeft(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrCutRight(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrLeft(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrRight(s, d, a); },
+      [](int s, int, int d, int a, int b) { VM_StrMid(s, d, a, b); },
+      [](int s, int o, int d, int, int) { VM_StrTrim(s, o, d); },
+      [](int s, int o, int d, int a, int) { VM_StrInsert(s, o, a, d); },
+      [](int s, int, int d, int a, int) { VM_StrMake(s, a % 5, d); },
+      [](int s, int o, int d, int a, int b) { VM_StrPad(s, o, a, b, d); },
+      [](int s, int o, int d, int a, int b) { VM_StrReplace(s, o, o, a, b & 1, 0, d); },
+      [](int s, int o, int d, int a, int) { VM_StrReplace(s, o, s, a, 0, 0, d); },
+  };
+  std::mt19937 rng(21);
+  for (int round = 0; round < 400; ++round) {
+    std::string text(rng() % 40, ' '), other(rng() % 4, ' ');
+    for (char& c : text) c = "aB c,d"[rng() % 6];
+    for (char& c : other) c = "a ,"[rng() % 3];
+    int a = int(rng() % 45) - 2, b = int(rng() % 8) - 1;
+    for (size_t i = 0; i < std::size(ops); ++i) {
+      int separate = VM_NewKXStr(0);
+      ops[i](make_str(text), make_str(other), separate, a, b);
+      int same = make_str(text);
+      ops[i](same, make_str(other), same, a, b);
+      ASSERT_EQ(str(same), str(separate)) << "op " << i << " on \"" << text << "\" a " << a << " b " << b;
+    }
+    VM_FreeALLBanks();
+  }
+}
+
 TEST_F(StringLibrary, Split) {
   int comma = make_str(",");
   EXPECT_EQ(VM_StrSplit(make_str("a,,b , c"), comma), 3);
