@@ -1,7 +1,12 @@
 // The bank manager: numbering and growth, reference counts, accessors, clamped copies, bad numbers.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include "bank_fixture.h"
@@ -292,6 +297,172 @@ TEST_F(Banks, ClosedManagerRefusesAllocation) {
   EXPECT_EQ(VM_MMCacheSize(), 1);
   EXPECT_EQ(VM_Alloc(1), 1);
   EXPECT_EQ(VM_MMCacheSize(), 10001);
+}
+
+// A simple model of the manager: which numbers hold banks, their fields and bytes, the free list.
+class BankModel {
+ public:
+  struct Entry { int size, type, structure, ref; std::string bytes; };
+
+  explicit BankModel(int tableSize) : size_(tableSize) {
+    for (int n = 1; n < tableSize; ++n) push_back(n);
+  }
+
+  int alloc(int size, int type, int structure) {
+    if (free_.empty()) {
+      // Growth: numbers without a block come back first, then the new ones, ascending.
+      for (int n : consumed_) push_back(n);
+      consumed_.clear();
+      for (int n = size_; n < size_ + 10000; ++n) push_back(n);
+      size_ += 10000;
+    }
+    int n = free_.front();
+    remove(n);
+    if (size < 0) consumed_.insert(n);
+    else live_[n] = Entry{size, int16_t(type), int16_t(structure), 0, std::string(size_t(size), '\0')};
+    return n;
+  }
+
+  void free(int n) {
+    auto it = live_.find(n);
+    if (it == live_.end() || --it->second.ref >= 0) return;
+    live_.erase(it);
+    push_front(n);
+  }
+
+  void resize(int n, int size) {
+    if (auto it = live_.find(n); it != live_.end()) {
+      it->second.bytes.resize(size_t(size), '\0');
+      it->second.size = size;
+    }
+  }
+
+  void add_ref(int n, int d) {
+    if (auto it = live_.find(n); it != live_.end()) it->second.ref += d;
+  }
+
+  void poke(int n, int offset, char v) {
+    if (auto it = live_.find(n); it != live_.end()) it->second.bytes[size_t(offset)] = v;
+  }
+
+  void swap(int a, int b) {
+    if (a == b || a <= 0 || b <= 0 || a >= size_ || b >= size_) return;
+    bool la = live_.count(a), lb = live_.count(b);
+    if (!la && !lb) return;
+    if (la && lb) {
+      Entry& x = live_[a];
+      Entry& y = live_[b];
+      int rx = x.ref, ry = y.ref;
+      std::swap(x, y);
+      x.ref = rx;
+      y.ref = ry;
+      return;
+    }
+    int from = la ? a : b, to = la ? b : a;
+    Entry e = live_[from];
+    live_.erase(from);
+    e.ref = 0;                                  // the receiving number's count: it held no bank
+    live_[to] = e;
+    remove(to);
+    consumed_.erase(to);
+    push_front(from);
+  }
+
+  const std::map<int, Entry>& live() const { return live_; }
+  const std::list<int>& free_list() const { return free_; }
+  int table_size() const { return size_; }
+
+ private:
+  void push_back(int n) { where_[n] = free_.insert(free_.end(), n); }
+  void push_front(int n) { where_[n] = free_.insert(free_.begin(), n); }
+  void remove(int n) {
+    if (auto it = where_.find(n); it != where_.end()) {
+      free_.erase(it->second);
+      where_.erase(it);
+    }
+  }
+
+  int size_;
+  std::map<int, Entry> live_;
+  std::set<int> consumed_;   // handed out, but the block could not be had
+  std::list<int> free_;
+  std::map<int, std::list<int>::iterator> where_;
+};
+
+void expect_matches(const BankModel& m) {
+  ASSERT_EQ(VM_MMCacheSize(), m.table_size());
+  ASSERT_EQ(VM_UsedBankQuantity(), int(m.live().size()));
+  for (const auto& [n, e] : m.live()) {
+    ASSERT_EQ(VM_BankExist(n), 1) << n;
+    ASSERT_EQ(VM_BankSize(n), e.size) << n;
+    ASSERT_EQ(VM_BankType(n), e.type) << n;
+    ASSERT_EQ(VM_BankStructure(n), e.structure) << n;
+    ASSERT_EQ(VM_BankRef(n), e.ref) << n;
+    ASSERT_EQ(bytes_of(n), e.bytes) << n;
+  }
+  std::vector<int> order = free_numbers();
+  ASSERT_TRUE(std::equal(order.begin(), order.end(), m.free_list().begin(), m.free_list().end()));
+}
+
+TEST_F(Banks, RandomOperationsMatchAModel) {
+  std::mt19937 rng(20261222);
+  BankModel model(kInitialTableSize);
+  auto pick = [&]() {
+    // Mostly banks that exist, sometimes any number (free, out of range, negative).
+    if (!model.live().empty() && rng() % 4 != 0) {
+      auto it = model.live().begin();
+      std::advance(it, rng() % std::min<size_t>(model.live().size(), 64));
+      return rng() % 2 ? it->first : std::prev(model.live().end(), 1 + rng() % std::min<size_t>(model.live().size(), 64))->first;
+    }
+    return int(rng() % uint32_t(model.table_size() + 4)) - 2;
+  };
+  for (int op = 0; op < 100000; ++op) {
+    switch (rng() % 10) {
+      case 0: case 1: case 2: {
+        int size = int(rng() % 66) - 1, type = int(rng() % 70000), structure = int(rng() % 70000);
+        ASSERT_EQ(VM_TypedAlloc(size, type, structure), model.alloc(size, type, structure)) << op;
+        break;
+      }
+      case 3: case 4: {
+        int n = pick();
+        VM_Free(n);
+        model.free(n);
+        break;
+      }
+      case 5: {
+        int n = pick(), size = int(rng() % 80);
+        VM_Resize(n, size);
+        model.resize(n, size);
+        break;
+      }
+      case 6: {
+        int n = pick(), d = rng() % 3 == 0 ? -1 : 1;
+        if (d > 0) VM_IncBankRef(n); else VM_DecBankRef(n);
+        model.add_ref(n, d);
+        break;
+      }
+      case 7: {
+        int n = pick(), a = pick();
+        VM_SwapBankPtrs(n, a);
+        model.swap(n, a);
+        break;
+      }
+      default: {
+        int n = pick();
+        if (VM_BankSize(n) > 0) {
+          int offset = int(rng() % uint32_t(VM_BankSize(n)));
+          char v = char(rng());
+          VM_PokeByte(n, offset, v);
+          model.poke(n, offset, v);
+        }
+        break;
+      }
+    }
+    if (op % 1000 == 999) {
+      ASSERT_NO_FATAL_FAILURE(expect_matches(model)) << op;
+    }
+  }
+  EXPECT_GT(model.table_size(), 10016);  // the run went through growth
 }
 
 // Everything the manager holds, to show that a call changed nothing.
