@@ -232,6 +232,8 @@ TEST_F(ServiceIntake, ALaterCallReplacesTheCopies) {
   GCF_Retrieve(other);
   EXPECT_EQ(reinterpret_cast<void*>(qrix::host_services().VM_Alloc), other[200]);
   EXPECT_EQ(qrix::host_services().VM_StrCmpLowE, nullptr);
+  GCF_Retrieve(nullptr);  // ignored
+  EXPECT_EQ(reinterpret_cast<void*>(qrix::host_services().VM_Alloc), other[200]);
 }
 
 }  // namespace
