@@ -1,5 +1,6 @@
 // Degree trigonometry on the x87 unit, logarithms, powers, angle and value wrapping.
 #include <cmath>
+#include <limits>
 #include "fp.h"
 #include "kx_qrix.h"
 
@@ -20,6 +21,9 @@ long double cos_deg(long double angle) {
 
 long double tan_deg(long double angle) {
   long double x = angle * (long double)kDegToRad;
+  // Beyond 2^63 fptan leaves its operand and pushes nothing (as fsin and fcos do); keep that
+  // answer without running it, so the pop below never unbalances the register stack.
+  if (!(std::fabs(x) < 0x1p63L)) return std::isinf(x) ? std::numeric_limits<long double>::quiet_NaN() : x;
   asm("fptan\n\tfstp %%st(0)" : "+t"(x));  // fptan pushes 1.0 above the tangent
   return x;
 }

@@ -19,20 +19,67 @@ void copy_words_forward(const byte* src, byte* dst, uint32_t length) {
   for (uint32_t i = words * 4; i < length; ++i) dst[i] = src[i];
 }
 
-// Stores `bytes` bytes of a pattern whose period (1 to 4) divides 48; dst need not be aligned.
-void fill_pattern(byte* dst, uint32_t bytes, const byte* element, int period) {
-  alignas(16) byte pattern[112];
-  for (int i = 0; i < 112; ++i) pattern[i] = element[i % period];
-  if (bytes < 64) {
-    for (uint32_t done = 0; done < bytes; done += 48) std::memcpy(dst + done, pattern, bytes - done < 48 ? bytes - done : 48);
+// 120 bytes (40 elements) of a 3-byte element, low byte first.
+struct Pattern {
+  alignas(16) byte b[120];
+  explicit Pattern(uint32_t value) {
+    byte first[12];
+    for (int i = 0; i < 12; i += 3) first[i] = byte(value), first[i + 1] = byte(value >> 8), first[i + 2] = byte(value >> 16);
+    for (int i = 0; i < 120; i += 12) std::memcpy(b + i, first, 12);
+  }
+};
+
+// Copies n <= 64 bytes loading everything before storing, so it moves like memmove.
+void copy_small(const byte* s, byte* d, uint32_t n) {
+  auto load = [](const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto put = [](byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  if (n >= 32) {
+    __m128i a = load(s), b = load(s + 16), c = load(s + n - 32), e = load(s + n - 16);
+    put(d, a), put(d + 16, b), put(d + n - 32, c), put(d + n - 16, e);
+  } else if (n >= 16) {
+    __m128i a = load(s), e = load(s + n - 16);
+    put(d, a), put(d + n - 16, e);
+  } else {
+    std::memmove(d, s, n);
+  }
+}
+
+// Stores `bytes` bytes of a word that repeats a 1-, 2- or 4-byte element (bytes is a
+// multiple of the element size).
+void fill_word(byte* dst, uint32_t bytes, uint32_t word) {
+  if (bytes >= 16 && bytes <= 64) {
+    // Overlapping 16-byte stores; every offset used is a multiple of the element size.
+    __m128i v = _mm_set1_epi32(int(word));
+    auto put = [v](byte* p) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    put(dst);
+    if (bytes > 32) put(dst + 16), put(dst + bytes - 32);
+    put(dst + bytes - 16);
     return;
   }
-  // One unaligned head store, then aligned 96-byte blocks from the matching phase.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern)));
+  // Whole words, then at most three bytes; the processor's string store is the fastest large
+  // fill available with SSE2 only.
+  uint32_t words = bytes / 4;
+  byte* end = dst + 4 * words;
+  if (bytes < 16) {
+    for (uint32_t i = 0; i < words; ++i) std::memcpy(dst + 4 * i, &word, 4);
+  } else {
+    asm volatile("rep stosl" : "+D"(dst), "+c"(words) : "a"(word) : "memory");
+  }
+  std::memcpy(end, &word, bytes & 3);
+}
+
+// Stores `bytes` bytes of a 3-byte element pattern at dst (any alignment).
+void fill_triples(byte* dst, uint32_t bytes, const Pattern& pat) {
+  if (bytes <= sizeof pat.b) {
+    std::memcpy(dst, pat.b, bytes);
+    return;
+  }
+  // One unaligned head store, then aligned 48-byte blocks from the matching phase.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_load_si128(reinterpret_cast<const __m128i*>(pat.b)));
   uint32_t head = uint32_t(16 - (reinterpret_cast<uintptr_t>(dst) & 15));
   byte* p = dst + head;
   uint32_t left = bytes - head;
-  const byte* phase = pattern + head % period;
+  const byte* phase = pat.b + head % 3;
   __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase));
   __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 16));
   __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 32));
@@ -45,7 +92,7 @@ void fill_pattern(byte* dst, uint32_t bytes, const byte* element, int period) {
     _mm_store_si128(q + 4, v1);
     _mm_store_si128(q + 5, v2);
   }
-  std::memcpy(p, phase, left);  // left < 96; the phase run is at least 109 bytes
+  std::memcpy(p, phase, left);  // left < 96; the phase run is at least 118 bytes
 }
 
 // The low `size` bytes of value, low byte first.
@@ -72,7 +119,9 @@ KXAPI void KXCALL CopyMemory(const void* src, void* dst, int length) noexcept {
   uint32_t n = uint32_t(length);
   uintptr_t gap = reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s);
   if (d < s || gap >= n) {
-    std::memmove(d, s, n);  // a forward copy reads nothing it has written
+    // A forward copy reads nothing it has written here, so any move gives its result.
+    if (n <= 64) copy_small(s, d, n);
+    else std::memmove(d, s, n);
     return;
   }
   if (gap < 4) {
@@ -88,17 +137,22 @@ KXAPI void KXCALL CopyMemory(const void* src, void* dst, int length) noexcept {
 }
 
 // Fills count elements: sizes 0 and 1 bytes, 2 halfwords, 3 three bytes low first, 4 words.
+// Small fills stay inline; large byte fills go to memset, large word fills to the string store.
 KXAPI void KXCALL FillMemory(void* dst, int count, int value, int size) noexcept {
   int esize = size & 7;
   if (count <= 0 || esize > 4) return;
   byte* d = static_cast<byte*>(dst);
-  if (esize <= 1) {
-    std::memset(d, value & 0xFF, uint32_t(count));
-    return;
+  uint32_t v = uint32_t(value), n = uint32_t(count);
+  switch (esize) {
+    case 0:
+    case 1:
+      if (n > 64) std::memset(d, int(v & 0xFF), n);
+      else fill_word(d, n, (v & 0xFF) * 0x01010101u);
+      break;
+    case 2: fill_word(d, 2 * n, (v & 0xFFFF) * 0x00010001u); break;
+    case 3: fill_triples(d, 3 * n, Pattern(v)); break;
+    case 4: fill_word(d, 4 * n, v); break;
   }
-  byte element[4];
-  element_bytes(value, esize, element);
-  fill_pattern(d, uint32_t(count) * uint32_t(esize), element, esize);
 }
 
 // Element k at dst + k * stride * size; size 0 counts as 1, stride 0 stores nothing.

@@ -22,7 +22,9 @@ HostServices& host_services() { return g_services; }
 }  // namespace qrix
 
 // Replaces the service copies with slots 200-204, 220-238, 300-349 and 400-424 of the table.
+// A null table is ignored rather than read.
 KXAPI void KXCALL GCF_Retrieve(const void* table) noexcept {
+  if (!table) return;
   qrix::HostServices& s = qrix::host_services();
 #define KX_SERVICE_COPY(slot, name, result, args) s.name = qrix::slot_at<decltype(s.name)>(table, slot);
   KX_HOST_SERVICES(KX_SERVICE_COPY)

@@ -44,13 +44,13 @@ template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, Put put
 // Mode-0 outline: plain stores, each point tested against the viewport when crossing it.
 void open_plain(int cx, int cy, int rx, int ry, int colour, int cls) {
   const Buffer& b = g_raster.dest;
-  const RunFn run = resolve_run(b.format, DM_SOLID, Writer::Pixel, 255);
-  if (!run) return;
+  const PixelFn put = resolve_pixel(b.format, DM_SOLID, 255);
+  if (!put) return;
   const uint32_t c = rgb_to_native(uint32_t(colour), b.format);
   const int bpp = bytes_per_pixel(b.format);
   const Viewport vp = g_raster.vp;
   ellipse_points(cx, cy, rx, ry, [&](int x, int y) {
-    if (cls == 1 || vp.inside(x, y)) run(b.row(y) + x * bpp, 1, c, 255);
+    if (cls == 1 || vp.inside(x, y)) put(b.row(y) + x * bpp, c, 255);
   });
 }
 
@@ -146,10 +146,11 @@ KXAPI void KXCALL QRIX_OpenEllipseFX(int cx, int cy, int rx, int ry, int colour,
   if (!mode) return;
   if (direct) {
     const Buffer& b = g_raster.dest;
-    const RunFn run = resolve_run(b.format, mode, Writer::Pixel, g_raster.inkAlpha);
-    if (!run) return;
-    const int bpp = bytes_per_pixel(b.format), alpha = g_raster.inkAlpha;
-    ellipse_points(cx, cy, rx, ry, [&](int x, int y) { run(b.row(y) + x * bpp, 1, uint32_t(colour), alpha); });
+    const int alpha = g_raster.inkAlpha;
+    const PixelFn put = resolve_pixel(b.format, mode, alpha);
+    if (!put) return;
+    const int bpp = bytes_per_pixel(b.format);
+    ellipse_points(cx, cy, rx, ry, [&](int x, int y) { put(b.row(y) + x * bpp, uint32_t(colour), alpha); });
   } else {
     ellipse_points(cx, cy, rx, ry, [&](int x, int y) { QRIX_Dot(x, y, colour, mode); });
   }

@@ -39,6 +39,17 @@ TEST(Trigonometry, DegreesThroughTheLanguagesConstant) {
   };
   for (const auto& r : rows) EXPECT_NEAR(r.got, r.want, r.tolerance) << r.what;
   EXPECT_TRUE(std::isnan(KX_Log(-1)));
+  EXPECT_TRUE(std::isnan(KX_Cos(std::numeric_limits<float>::infinity())));
+  EXPECT_TRUE(std::isnan(KX_Tan(std::numeric_limits<float>::infinity())));
+}
+
+TEST(Trigonometry, HugeAnglesKeepTheRegisterStackBalanced) {
+  // Beyond the processor's range the operand comes back unchanged (in radians).
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(KX_Tan(1e30f), float(1e30L * 0.017453292519444445L));
+  EXPECT_FLOAT_EQ(KX_Sin(1e30f), float(1e30L * 0.017453292519444445L));
+  // A stack left one deep per call would overflow within eight calls and turn these into NaN.
+  EXPECT_NEAR(KX_Tan(45), 1.0f, 1e-7f);
+  EXPECT_NEAR(KX_Cos(60), 0.5f, 1e-7f);
   EXPECT_EQ(KX_Log(0), -std::numeric_limits<float>::infinity());
 }
 

@@ -78,9 +78,9 @@ TEST(FillMemory, ListedCases) {
 
 TEST(FillMemory, WideFillsMatchTheElementLoopAtEveryAlignment) {
   const int value = int(0xA1B2C3D4u);
-  for (int size : {2, 3, 4})
+  for (int size : {1, 2, 3, 4})
     for (int offset = 0; offset < 16; ++offset)
-      for (int count : {0, 1, 5, 21, 22, 31, 32, 33, 47, 48, 49, 95, 96, 97, 200, 1001}) {
+      for (int count : {0, 1, 3, 5, 8, 15, 16, 17, 21, 22, 31, 32, 33, 40, 47, 48, 49, 64, 65, 95, 96, 97, 200, 1001}) {
         Bytes ours(16 + 4 * 1001 + 16, 0xEE), want = ours;
         FillMemory(ours.data() + offset, count, value, size);
         for (int k = 0; k < count * size; ++k) want[offset + k] = static_cast<unsigned char>(uint32_t(value) >> (8 * (k % size)));
@@ -120,6 +120,7 @@ TEST(CompareBytes, EqualEmptyAndDiffering) {
 
 TEST(FindRunLength, SignedElementsBothDirections) {
   const unsigned char bytes[] = {0x05, 0x05, 0x05, 0x07};
+  const unsigned char back[] = {0x01, 0x05, 0x05, 0x05};
   const unsigned char ff[] = {0xFF, 0xFF};
   const int16_t halves[] = {-1, -1, -1, 5};
   const int32_t words[] = {9, 9, 7, 9};
@@ -128,7 +129,7 @@ TEST(FindRunLength, SignedElementsBothDirections) {
       {"capped by max", bytes, 0, 2, 1, 5, 2},
       {"max 0", bytes, 1, 0, 1, 5, 0},
       {"first differs", bytes + 3, 1, 10, 1, 5, 0},
-      {"backward", bytes + 2, -1, 10, 1, 5, 3},
+      {"backward", back + 3, -1, 10, 1, 5, 3},
       {"backward from a mismatch", bytes + 3, -1, 10, 1, 7, 1},
       {"0xFF is not 255", ff, 1, 2, 1, 255, 0},
       {"0xFF is -1", ff, 1, 2, 1, -1, 2},
@@ -231,6 +232,8 @@ TEST_F(ServiceIntake, ALaterCallReplacesTheCopies) {
   GCF_Retrieve(other);
   EXPECT_EQ(reinterpret_cast<void*>(qrix::host_services().VM_Alloc), other[200]);
   EXPECT_EQ(qrix::host_services().VM_StrCmpLowE, nullptr);
+  GCF_Retrieve(nullptr);  // ignored
+  EXPECT_EQ(reinterpret_cast<void*>(qrix::host_services().VM_Alloc), other[200]);
 }
 
 }  // namespace
