@@ -127,7 +127,7 @@ template <class Cmp> KX_INLINE bool compare(const Tables& v, const int32_t* w, b
   return true;
 }
 
-bool transfers_ok(const Tables& v, const int32_t* refs, int n) {
+KX_INLINE bool transfers_ok(const Tables& v, const int32_t* refs, int n) {
   for (int k = 0; k < n; ++k)
     if (!kx::transfer_ok(v, refs[2 * k], refs[2 * k + 1])) return false;
   return true;
