@@ -23,9 +23,38 @@ KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
 
 /* ---- Kernel services: memory ------------------------------------------------------------- */
 
+/* Memory figures in bytes, each at most 0xFFFFFFFF. */
+typedef struct MEMORYSTATUS {
+  uint32_t dwLength;           /* size of this record */
+  uint32_t dwMemoryLoad;       /* percent of physical memory in use */
+  uint32_t dwTotalPhys;
+  uint32_t dwAvailPhys;        /* physical memory available now */
+  uint32_t dwTotalPageFile;
+  uint32_t dwAvailPageFile;
+  uint32_t dwTotalVirtual;     /* address space of this process */
+  uint32_t dwAvailVirtual;
+} MEMORYSTATUS;
+
+/* Fills the record from the kernel's figures. */
+KXAPI void KXCALL GlobalMemoryStatus(MEMORYSTATUS* status) KX_NOEXCEPT;
+
 
 /* ---- Kernel services: time, folders ------------------------------------------------------ */
 
+typedef uint32_t DWORD;
+
+/* Milliseconds since the system started; wraps at 32 bits. */
+KXAPI DWORD KXCALL GetTickCount(void) KX_NOEXCEPT;
+/* Writes the temporary folder with a trailing '/' ($TMPDIR when it names a folder, else /tmp/).
+   Returns its length without the terminator, or the size needed (terminator included) when
+   `size` is too small, in which case nothing is written; 0 on failure. */
+KXAPI DWORD KXCALL GetTempPathA(DWORD size, char* buffer) KX_NOEXCEPT;
+/* Makes `path` the process's current directory; nonzero on success. */
+KXAPI BOOL KXCALL SetCurrentDirectoryA(const char* path) KX_NOEXCEPT;
+/* The module handle of a library already loaded by that file name, or of the program itself
+   for a null name; null when none is loaded. Our windows record no owner, so this also stands
+   for the instance of a window. */
+KXAPI HMODULE KXCALL GetModuleHandleA(const char* name) KX_NOEXCEPT;
 
 /* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
 

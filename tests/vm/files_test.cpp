@@ -1,0 +1,334 @@
+// File services on real files in a temporary folder: lines, texts, typed reads and writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include "bank_fixture.h"
+#include "kx_platform.h"
+
+namespace {
+
+
+class Files : public BankFixture {
+ protected:
+  static int make_str(const std::string& text) { return make_string(text); }
+  static std::string str(int s) { return text_of(s); }
+  void SetUp() override {
+    BankFixture::SetUp();
+    char pattern[] = "/tmp/kx_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    BankFixture::TearDown();
+  }
+  std::string path(const char* leaf) const { return dir_ + "/" + leaf; }
+  int name(const char* leaf) const { return make_str(path(leaf)); }
+  void put(const char* leaf, const std::string& bytes) const {
+    std::ofstream(path(leaf), std::ios::binary) << bytes;
+  }
+  std::string get(const char* leaf) const {
+    std::ifstream in(path(leaf), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_;
+};
+
+TEST_F(Files, ReadsLinesWithAndWithoutFinalEnding) {
+  put("two.txt", "first\r\nsecond\r\n");
+  int f = VM_FileRead(name("two.txt"));
+  ASSERT_NE(f, 0);
+  int s = VM_NewKXStr(0);
+  EXPECT_EQ(VM_FileReadStr(f, -1, s), 0);
+  EXPECT_EQ(str(s), "first");
+  EXPECT_EQ(VM_FilePos(f), 7);
+  EXPECT_EQ(VM_FileEOF(f), 0);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "second");
+  EXPECT_EQ(VM_FilePos(f), 15);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileReadStr(f, -1, s);  // past the end: empty, and the position still moves on by 2
+  EXPECT_EQ(str(s), "");
+  EXPECT_EQ(VM_FilePos(f), 17);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+
+  put("open.txt", "one\r\ntail");
+  f = VM_FileRead(name("open.txt"));
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "one");
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "tail");
+  EXPECT_EQ(VM_FilePos(f), 5 + 4 + 2);  // just after where 13, 10 would be
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, OnlyByteThirteenEndsALine) {
+  put("mixed.txt", "a\nb\rXc\n\r\n\rZ");
+  int f = VM_FileRead(name("mixed.txt"));
+  int s = VM_NewKXStr(0);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "a\nb");  // the lone 10 stays; 13 ends it and the X after it is skipped
+  EXPECT_EQ(VM_FilePos(f), 5);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "c\n");
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "");  // 13 at once: empty line, the byte after (Z) skipped
+  EXPECT_EQ(VM_FilePos(f), 11);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, LongLines) {
+  std::string line49(49, 'x'), line96(96, 'y'), big(1 << 20, 'z');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
+  put("long.txt", line49 + "\r\n" + line96 + "\r\n" + big + "\r\n" + big);
+  int f = VM_FileRead(name("long.txt"));
+  int s = VM_NewKXStr(0);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), line49);
+  EXPECT_EQ(VM_StrBufferSize(s), 192);  // two 48-byte chunks, each raising the capacity by 96
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), line96);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), big);
+  EXPECT_EQ(VM_FilePos(f), int(49 + 96 + big.size() + 6));
+  VM_FileReadStr(f, -1, s);  // the same without a line ending
+  EXPECT_EQ(str(s), big);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, OffsetReadsLeaveThePosition) {
+  put("data.bin", std::string("\x02\x01\xFF\xFF\xFF\xFF" "ab\r\ncd", 12));
+  int f = VM_FileRead(name("data.bin"));
+  VM_FileSetPos(f, 3);
+  int s = VM_NewKXStr(0);
+  EXPECT_EQ(VM_FileReadW(f, 0), 258);
+  EXPECT_EQ(VM_FileReadL(f, 2), -1);
+  EXPECT_EQ(VM_FileReadB(f, 1), 1);
+  VM_FileReadStr(f, 6, s);
+  EXPECT_EQ(str(s), "ab");
+  VM_FileReadCHR(f, 8, s, 2);
+  EXPECT_EQ(str(s), "\r\n");
+  unsigned char mem[4] = {};
+  EXPECT_EQ(VM_FileReadMem(f, 10, mem, 4), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(mem), 2), "cd");
+  EXPECT_EQ(VM_FilePos(f), 3);
+  // At the current position the same reads advance it.
+  EXPECT_EQ(VM_FileReadB(f, -1), 0xFF);
+  EXPECT_EQ(VM_FileReadW(f, -1), 0xFFFF);
+  EXPECT_EQ(VM_FilePos(f), 6);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, ReadsPastTheEndGiveZeros) {
+  put("short.bin", std::string("\x34\x12\x7F", 3));
+  int f = VM_FileRead(name("short.bin"));
+  EXPECT_EQ(VM_FileReadL(f, 0), 0x7F1234);  // the missing fourth byte reads as 0
+  EXPECT_EQ(VM_FileReadW(f, 2), 0x7F);
+  EXPECT_EQ(VM_FileReadB(f, 3), 0);
+  EXPECT_EQ(VM_FileReadB(f, 100), 0);
+  EXPECT_EQ(VM_FileReadF(f, 3), 0.0f);
+  VM_FileSetPos(f, 3);
+  EXPECT_EQ(VM_FileReadL(f, -1), 0);
+  int s = make_str("old");
+  VM_FileReadCHR(f, -1, s, 5);
+  EXPECT_EQ(str(s), "");
+  unsigned char mem[4] = {9, 9, 9, 9};
+  EXPECT_EQ(VM_FileReadMem(f, -1, mem, 4), 0);
+  EXPECT_EQ(mem[0], 9);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, ZeroTerminatedTexts) {
+  put("texts.bin", std::string("abc\0def", 7));
+  int f = VM_FileRead(name("texts.bin"));
+  int s = VM_NewKXStr(0);  // capacity 0 must grow before the first byte
+  VM_FileReadCHR(f, -1, s, 0);
+  EXPECT_EQ(str(s), "abc");
+  EXPECT_EQ(VM_FilePos(f), 4);
+  VM_FileReadCHR(f, -1, s, -1);
+  EXPECT_EQ(str(s), "def");  // ended by the end of the file
+  VM_FileReadCHR(f, 0, s, 0);
+  EXPECT_EQ(str(s), "abc");
+  EXPECT_EQ(VM_FilePos(f), 7);
+  VM_FileClose(f);
+
+  std::string text(1000, 'q');
+  put("grow.bin", text + std::string(1, '\0'));
+  f = VM_FileRead(name("grow.bin"));
+  int t = VM_NewKXStr(0);
+  VM_FileReadCHR(f, -1, t, 0);
+  EXPECT_EQ(str(t), text);
+  EXPECT_EQ(VM_StrBufferSize(t), 1024);  // 16 doubled until it held 1000 bytes
+  VM_FileClose(f);
+}
+
+TEST_F(Files, EveryWriteFormReadsBackByteForByte) {
+  int f = VM_FileWrite(name("out.bin"));
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(VM_FileWriteB(f, -1, 0x1FF), 0);
+  EXPECT_EQ(VM_FileWriteW(f, -1, 0x12345678), 0);
+  EXPECT_EQ(VM_FileWriteL(f, -1, -2), 0);
+  EXPECT_EQ(VM_FileWriteF(f, -1, 1.5f), 0);
+  EXPECT_EQ(VM_FileWriteStr(f, -1, make_str("line")), 0);
+  EXPECT_EQ(VM_FileWriteStr(f, -1, 0), 0);  // an empty line is just 13, 10
+  EXPECT_EQ(VM_FileWriteCHR(f, -1, make_str("zt"), 0), 0);
+  EXPECT_EQ(VM_FileWriteCHR(f, -1, make_str("hello"), 3), 0);
+  EXPECT_EQ(VM_FileWriteCHR(f, -1, make_str("hi"), 10), 0);
+  const char mem[] = "MEMORY";
+  EXPECT_EQ(VM_FileWriteMem(f, -1, mem, mem + 3), 1);
+  EXPECT_EQ(VM_FileWriteMem(f, -1, mem + 3, mem), 1);  // end before start: nothing
+  EXPECT_EQ(VM_FileWriteMem(f, -1, nullptr, mem), 1);
+  EXPECT_EQ(VM_FilePos(f), 1 + 2 + 4 + 4 + 6 + 2 + 3 + 3 + 2 + 3);
+  EXPECT_EQ(VM_FileWriteB(f, 0, 'X'), 0);  // at an offset: the position stays
+  EXPECT_EQ(VM_FilePos(f), 30);
+  VM_FileClose(f);
+  const std::string expect("X\x78\x56\xFE\xFF\xFF\xFF\x00\x00\xC0\x3F" "line\r\n\r\nzt\0helhiMEM", 30);
+  EXPECT_EQ(get("out.bin"), expect);
+  EXPECT_EQ(VM_FileSize(name("out.bin")), 30);
+
+  f = VM_FileRead(name("out.bin"));
+  EXPECT_EQ(VM_FileReadF(f, 7), 1.5f);
+  EXPECT_EQ(VM_FileReadL(f, 3), -2);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, UpdateInPlaceMixingReadsAndWrites) {
+  put("rw.bin", "0123456789");
+  int f = VM_FileOpen(name("rw.bin"));
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(VM_FileReadB(f, -1), '0');
+  VM_FileWriteB(f, -1, 'a');       // write straight after a read
+  EXPECT_EQ(VM_FileReadB(f, -1), '2');  // and read straight after a write
+  VM_FileWriteL(f, 8, 0x44434241);  // past the end at an offset
+  EXPECT_EQ(VM_FilePos(f), 3);
+  VM_FileClose(f);
+  EXPECT_EQ(get("rw.bin"), "0a234567ABCD");
+  EXPECT_EQ(VM_FileOpen(name("missing.bin")), 0) << "rb+ needs an existing file";
+}
+
+TEST_F(Files, ValuesFromLines) {
+  put("values.txt", "  $ff\r\n-2.5e1\r\n12abc");
+  int f = VM_FileRead(name("values.txt"));
+  EXPECT_EQ(VM_FileReadValueL(f, -1), 255);
+  EXPECT_EQ(VM_FileReadValueF(f, -1), -25.0f);
+  EXPECT_EQ(VM_FileReadValueL(f, -1), 12);
+  EXPECT_EQ(VM_FileReadValueL(f, 0), 255);
+  EXPECT_EQ(VM_FilePos(f), 22);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, EndOfFileAndSize) {
+  put("empty.bin", "");
+  int f = VM_FileOpen(name("empty.bin"));
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileWriteB(f, -1, 7);  // still buffered: the answer must count it
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileSetPos(f, 0);
+  EXPECT_EQ(VM_FileEOF(f), 0);
+  VM_FileClose(f);
+  EXPECT_EQ(VM_FileSize(name("empty.bin")), 1);
+  EXPECT_EQ(VM_FileExist(name("empty.bin")), 1);
+  put("ten.bin", "0123456789");
+  EXPECT_EQ(VM_FileSize(name("ten.bin")), 10);
+}
+
+// Handle 0 and every kind of bad name: the documented result and no side effect.
+TEST_F(Files, BadInput) {
+  int s = make_str("keep");
+  int v = 0;
+  EXPECT_EQ(VM_FileClose(0), 0);
+  EXPECT_EQ(VM_FileEOF(0), 0);
+  EXPECT_EQ(VM_FilePos(0), 0);
+  EXPECT_EQ(VM_FileSetPos(0, 5), 0);
+  EXPECT_EQ(VM_FileReadB(0, -1), 0);
+  EXPECT_EQ(VM_FileReadW(0, 0), 0);
+  EXPECT_EQ(VM_FileReadL(0, -1), 0);
+  EXPECT_EQ(VM_FileReadF(0, -1), 0.0f);
+  EXPECT_EQ(VM_FileReadStr(0, -1, s), 0);
+  EXPECT_EQ(VM_FileReadCHR(0, -1, s, 0), 0);
+  EXPECT_EQ(VM_FileReadCHR(0, -1, s, 3), 0);
+  EXPECT_EQ(VM_FileReadMem(0, -1, &v, 4), 0);
+  EXPECT_EQ(VM_FileReadValueL(0, -1), 0);
+  EXPECT_EQ(VM_FileReadValueF(0, -1), 0.0f);
+  EXPECT_EQ(VM_FileWriteB(0, -1, 1), 0);
+  EXPECT_EQ(VM_FileWriteW(0, -1, 1), 0);
+  EXPECT_EQ(VM_FileWriteL(0, -1, 1), 0);
+  EXPECT_EQ(VM_FileWriteF(0, -1, 1.0f), 0);
+  EXPECT_EQ(VM_FileWriteStr(0, -1, s), 0);
+  EXPECT_EQ(VM_FileWriteCHR(0, -1, s, 0), 0);
+  EXPECT_EQ(VM_FileWriteMem(0, -1, &v, &v + 1), 0);
+  EXPECT_EQ(str(s), "keep");
+  EXPECT_EQ(v, 0);
+
+  int not_a_string = VM_Alloc(32);
+  std::strcpy(static_cast<char*>(static_cast<void*>(VM_BankPtr(not_a_string))), path("x.bin").c_str());
+  put("x.bin", "data");
+  int folder = make_str(dir_);
+  const int bad_names[] = {0, name("missing.bin"), not_a_string, folder, make_str("")};
+  for (int n : bad_names) {
+    EXPECT_EQ(VM_FileOpen(n), 0) << n;
+    EXPECT_EQ(VM_FileRead(n), 0) << n;
+    EXPECT_EQ(VM_FileExist(n), 0) << n;
+    EXPECT_EQ(VM_FileSize(n), 0) << n;
+    if (n != bad_names[1]) {
+      EXPECT_EQ(VM_FileWrite(n), 0) << n;
+    }
+  }
+  EXPECT_EQ(get("x.bin"), "data");
+
+  // A handle with a destination that is not a string reads nothing and stays put.
+  int f = VM_FileRead(name("x.bin"));
+  EXPECT_EQ(VM_FileReadStr(f, -1, not_a_string), 0);
+  EXPECT_EQ(VM_FileReadCHR(f, -1, 0, 0), 0);
+  EXPECT_EQ(VM_FilePos(f), 0);
+  VM_FileClose(f);
+}
+
+TEST_F(Files, FoldersTimerAndInstance) {
+  int s = VM_NewKXStr(0);
+  VM_FileTempFolder(s);
+  char expect[1024];
+  GetTempPathA(sizeof expect, expect);
+  EXPECT_EQ(str(s), expect);
+  EXPECT_EQ(str(s).back(), '/');
+  EXPECT_GE(VM_StrBufferSize(s), 1024);
+
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  int a = VM_NewKXStr(0);
+  VM_FileApplicationDataFolder(a);
+  EXPECT_EQ(str(a), "/data/home/");
+  EXPECT_GE(VM_StrBufferSize(a), 1024);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  EXPECT_EQ(VM_CHDIR(dir_.c_str()), 0);
+  int rel = make_str("here.txt");
+  int f = VM_FileWrite(rel);
+  VM_FileClose(f);
+  struct stat st{};
+  EXPECT_EQ(stat(path("here.txt").c_str(), &st), 0);
+  EXPECT_EQ(VM_CHDIR(nullptr), 0);
+  EXPECT_EQ(VM_CHDIR(before), 0);
+
+  int t0 = Timer();
+  usleep(20000);
+  EXPECT_GE(int(unsigned(Timer()) - unsigned(t0)), 15);
+  EXPECT_EQ(VM_GethInstance(nullptr), nullptr);
+  int window = 0;
+  EXPECT_NE(VM_GethInstance(&window), nullptr);
+}
+
+}  // namespace
