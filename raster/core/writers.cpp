@@ -150,9 +150,12 @@ void fill_rect(const Buffer& b, int x1, int y1, int x2, int y2, uint32_t native)
   uint8_t* p = b.row(y1) + x1 * bpp;
   if (int64_t(n) * bpp == b.pitch) {
     // Rows that touch form one run: fill it in one go, in pieces that fit an int.
-    int64_t total = int64_t(n) * (y2 - y1);
-    for (const int64_t piece = (INT32_MAX / 4) / n * n; total > 0; total -= piece, p += piece * bpp)
-      run(p, int(total < piece ? total : piece), native, 255);
+    const int64_t piece = (INT32_MAX / 4) / n * n;
+    for (int64_t total = int64_t(n) * (y2 - y1); total > 0;) {
+      const int len = int(total < piece ? total : piece);
+      run(p, len, native, 255);
+      if ((total -= len) > 0) p += intptr_t(len) * bpp;
+    }
     return;
   }
   for (int y = y1; y < y2; ++y, p += b.pitch) run(p, n, native, 255);
