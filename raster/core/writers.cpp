@@ -190,10 +190,16 @@ void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, in
   if (m < 0) return;
   const GouraudFn run = kGouraud.fn[b.format][m];
   if (!run) return;
+  const RunFn flat = (g_raster.sse2 ? kFastRuns : kGenericRuns).fn[b.format][m];
   const int bpp = bytes_per_pixel(b.format);
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];
-    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, s);
+    if (s.xRight <= s.xLeft) continue;
+    uint8_t* p = b.row(s.y) + s.xLeft * bpp;
+    // Ends equal at the destination's precision: every pixel between is that colour too.
+    const uint32_t l = rgb_to_native(uint32_t(s.colourLeft) & 0xFFFFFF, b.format);
+    if (l == rgb_to_native(uint32_t(s.colourRight) & 0xFFFFFF, b.format)) flat(p, s.xRight - s.xLeft, l, 0);
+    else run(p, s.xRight - s.xLeft, s);
   }
 }
 
