@@ -69,7 +69,6 @@ template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord
     for (int i = 0; i < 3; ++i) acc[i] += step[i];
   }
 }
-using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
 
 template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
   t[F::code][kSolid] = &gouraud_run<F, ModeSolid>;
@@ -81,15 +80,20 @@ template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
 }
 struct GouraudTable {
   GouraudFn fn[6][kModeCount] = {};
-  constexpr GouraudTable() {
+  constexpr explicit GouraudTable(bool fast) {
     fill_gouraud<Fmt565>(fn);
     fill_gouraud<Fmt555>(fn);
     fill_gouraud<FmtRGB24>(fn);
     fill_gouraud<FmtXRGB32>(fn);
     fill_gouraud<FmtARGB32>(fn);
+    if (fast) {
+      fn[FMT_565][kSolid] = &sse2_gouraud_solid16<Fmt565>;
+      fn[FMT_555][kSolid] = &sse2_gouraud_solid16<Fmt555>;
+      fn[FMT_XRGB32][kSolid] = fn[FMT_ARGB32][kSolid] = &sse2_gouraud_solid32;
+    }
   }
 };
-constexpr GouraudTable kGouraud;
+constexpr GouraudTable kGouraudGeneric(false), kGouraudFast(true);
 
 inline bool known_format(int f) { return f >= 1 && f <= 5; }
 
@@ -150,9 +154,12 @@ void fill_rect(const Buffer& b, int x1, int y1, int x2, int y2, uint32_t native)
   uint8_t* p = b.row(y1) + x1 * bpp;
   if (int64_t(n) * bpp == b.pitch) {
     // Rows that touch form one run: fill it in one go, in pieces that fit an int.
-    int64_t total = int64_t(n) * (y2 - y1);
-    for (const int64_t piece = (INT32_MAX / 4) / n * n; total > 0; total -= piece, p += piece * bpp)
-      run(p, int(total < piece ? total : piece), native, 255);
+    const int64_t piece = (INT32_MAX / 4) / n * n;
+    for (int64_t total = int64_t(n) * (y2 - y1); total > 0;) {
+      const int len = int(total < piece ? total : piece);
+      run(p, len, native, 255);
+      if ((total -= len) > 0) p += intptr_t(len) * bpp;
+    }
     return;
   }
   for (int y = y1; y < y2; ++y, p += b.pitch) run(p, n, native, 255);
@@ -185,12 +192,18 @@ void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, in
   if (!known_format(b.format) || !spans) return;
   const int m = mode_index(mode);
   if (m < 0) return;
-  const GouraudFn run = kGouraud.fn[b.format][m];
+  const GouraudFn run = (g_raster.sse2 ? kGouraudFast : kGouraudGeneric).fn[b.format][m];
   if (!run) return;
+  const RunFn flat = (g_raster.sse2 ? kFastRuns : kGenericRuns).fn[b.format][m];
   const int bpp = bytes_per_pixel(b.format);
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];
-    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, s);
+    if (s.xRight <= s.xLeft) continue;
+    uint8_t* p = b.row(s.y) + s.xLeft * bpp;
+    // Ends equal at the destination's precision: every pixel between is that colour too.
+    const uint32_t l = rgb_to_native(uint32_t(s.colourLeft) & 0xFFFFFF, b.format);
+    if (l == rgb_to_native(uint32_t(s.colourRight) & 0xFFFFFF, b.format)) flat(p, s.xRight - s.xLeft, l, 0);
+    else run(p, s.xRight - s.xLeft, s);
   }
 }
 

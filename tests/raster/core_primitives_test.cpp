@@ -281,6 +281,24 @@ TEST(CoreCircles, OutlinesDrawTheirPointSet) {
   EXPECT_EQ(e.at(38, 30), 0xFFFFu);  // the RGB colour converted once
 }
 
+TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
+  for (int flags : {1, 1 | 1024}) {
+    Canvas c(64, 64);
+    QRIX_Circle(30, 1030, 1000, 0xFFFFFF, flags);  // only its top crosses the viewport
+    QRIX_Ellipse(-900, 20, 930, 15, 0xFFFFFF, flags);
+    std::map<std::pair<int, int>, int> hits;
+    for (auto p : outline_points(30, 1030, 1000, 1000)) ++hits[p];
+    for (auto p : outline_points(-900, 20, 930, 15)) ++hits[p];
+    Points want;
+    for (auto [p, n] : hits)
+      if (p.first >= 0 && p.first < 64 && p.second >= 0 && p.second < 64 && (flags == 1 || n % 2)) want.insert(p);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(c.drawn(), want) << flags;
+    QRIX_Circle(30, 30, 2000000000, 0xFFFFFF, flags);  // returns at once, draws nothing here
+    EXPECT_EQ(c.drawn(), want) << flags;
+  }
+}
+
 std::vector<std::pair<int, int>> in_order(const Canvas& c) {
   std::vector<std::pair<int, int>> v;
   for (int y = 0; y < c.h; ++y)
