@@ -13,6 +13,11 @@ using namespace kx::graphics;
 
 namespace {
 
+// Held for the whole run, as a host holds it: the memory manager then never unloads KX_QRIX
+// between tests (unloading a sanitized build after it drew makes LeakSanitizer report UBSan's
+// own bookkeeping).
+const HMODULE kRasteriserHeld = LoadLibraryA("KX_QRIX.dll");
+
 // ---- A recording rasteriser: every entry KX_VM calls logs its name and arguments ----------
 
 std::vector<std::string> calls;
