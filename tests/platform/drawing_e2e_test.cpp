@@ -173,9 +173,9 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
       {"cls: hardware fill", [&] { a.KX_Cls(fill); }, [&] { direct_fill(0, 0, kW, kH, fill); }},
       {"solid box (hardware)", [&] { a.KX_Box(40, 30, 10, 5, 0x00F81F, 2); }, [&] { direct_fill(10, 5, 40, 30, 0x00F81F); }},
       {"outline box", [&] { a.KX_Box(12, 50, 70, 90, 0xFFFFFF, 1); }, [&] { direct([&] { a.QRIX_Box(12, 50, 70, 90, 0xFFFFFF, 1); }); }},
-      {"half box, clipped", [&] { a.KX_Box(-20, 100, 200, 140, 0xFF8000, 32); },
-       [&] { direct([&] { a.QRIX_Box(0, 100, kW, kH, 0xFF8000, 32); }); }},
-      {"add box", [&] { a.KX_Box(100, 10, 150, 60, 0x406080, 64); }, [&] { direct([&] { a.QRIX_Box(100, 10, 150, 60, 0x406080, 64); }); }},
+      {"half box, clipped", [&] { a.KX_Box(-20, 100, 200, 140, 0xFF8000, 0x22); },
+       [&] { direct([&] { a.QRIX_Box(0, 100, kW, kH, 0xFF8000, 0x22); }); }},
+      {"add box", [&] { a.KX_Box(100, 10, 150, 60, 0x406080, 0x42); }, [&] { direct([&] { a.QRIX_Box(100, 10, 150, 60, 0x406080, 0x42); }); }},
       {"dots", [&] { a.KX_Dot(3, 4, 0xFF0000, 0); a.KX_Dot(5, 4, 0x00FF00, 0x25); a.KX_Dot(kW, 4, 0xFF, 1); },
        [&] { direct([&] { a.QRIX_FastDot(3, 4, 0xFF0000, 1); a.QRIX_FastDot(5, 4, 0x00FF00, 0x20); }); }},
       {"filled circle", [&] { a.KX_Circle(80, 60, 25, 0x00FFFF, 0); }, [&] { direct([&] { a.QRIX_Circle(80, 60, 25, 0x00FFFF, 0); }); }},
@@ -190,9 +190,12 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
       {"line outside", [&] { a.KX_Line(-5, -5, -1, 300, 0xFFFFFF, 1); }, [] {}},
   };
   for (const Step& s : steps) {
+    const std::vector<uint8_t> before = reference_;
     s.command();
     s.reference();
     ASSERT_EQ(compare(), "") << s.what << ", format " << format_;
+    // Every step but the last changes pixels, so agreement is not agreement on doing nothing.
+    EXPECT_EQ(reference_ != before, &s != &steps[std::size(steps) - 1]) << s.what;
   }
   EXPECT_GT(painted(), kW * kH) << "the steps drew something";
 
@@ -242,12 +245,12 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
   // A smaller viewport clips every command the same way on both sides.
   a.KX_SurfaceSetViewport(screen_, 30, 20, 120, 90);
   a.KX_SetCurrentSurface(screen_);
-  a.KX_Box(0, 0, kW, kH, 0x00FF00, 64);
+  a.KX_Box(0, 0, kW, kH, 0x00FF00, 0x42);
   a.KX_Circle(30, 20, 40, 0xFF, 0);
   a.KX_Line(0, 0, kW, kH, 0xFFFFFF, 1);
   a.KX_Dot(29, 50, 0xFFFFFF, 1);
   direct([&] {
-    a.QRIX_Box(30, 20, 120, 90, 0x00FF00, 64);
+    a.QRIX_Box(30, 20, 120, 90, 0x00FF00, 0x42);
     a.QRIX_Circle(30, 20, 40, 0xFF, 0);
   });
   // Both ends outside: the left end meets the left edge at (30, 22.5); the right end misses the
