@@ -98,6 +98,12 @@ template <class Body> void run(benchmark::State& state, bool direct, Body body, 
 
 void DotOurs(benchmark::State& st) { run(st, false, [](unsigned i) { KX_Dot(px(i), py(i), 0x808080, 1); }); }
 void DotDirect(benchmark::State& st) { run(st, true, [](unsigned i) { raster.FastDot(px(i), py(i), 0x808080, 1); }); }
+// The rasteriser's own viewport-tested dot, the same work KX_Dot asks for.
+void DotDirectChecked(benchmark::State& st) {
+  auto dot = reinterpret_cast<kx::graphics::entry::Dot*>(raster.keptDot);
+  if (!dot) return st.SkipWithError("no QRIX_Dot");
+  run(st, true, [dot](unsigned i) { dot(px(i), py(i), 0x808080, 1); });
+}
 
 // Solid 16 x 16 box on the in-memory image (on a DirectDraw screen mode 2 is DirectDraw's fill).
 void BoxOurs(benchmark::State& st) {
@@ -140,6 +146,7 @@ void DotUnlockedOurs(benchmark::State& st) {
 
 BENCHMARK(DotOurs)->Name("Drawing.Dot/ours");
 BENCHMARK(DotDirect)->Name("Drawing.Dot/direct");
+BENCHMARK(DotDirectChecked)->Name("Drawing.Dot/direct_QRIX_Dot");
 BENCHMARK(BoxOurs)->Name("Drawing.Box16/ours");
 BENCHMARK(BoxDirect)->Name("Drawing.Box16/direct");
 BENCHMARK(BoxHalfOurs)->Name("Drawing.Box16Half/ours");
