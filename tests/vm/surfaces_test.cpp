@@ -13,6 +13,11 @@ using namespace kx::graphics;
 
 namespace {
 
+// Held for the whole run, as a host holds it: the memory manager then never unloads KX_QRIX
+// between tests (unloading a sanitized build after it drew makes LeakSanitizer report UBSan's
+// own bookkeeping).
+const HMODULE kRasteriserHeld = LoadLibraryA("KX_QRIX.dll");
+
 // ---- A recording rasteriser: every entry KX_VM calls logs its name and arguments ----------
 
 std::vector<std::string> calls;
@@ -34,19 +39,17 @@ void* KXCALL fake_set_buffer(void* p, int pitch, int format) {
   return p;
 }
 int KXCALL fake_viewport(int a, int b, int c, int d) { log("SetBufferViewPort", {a, b, c, d}); return 0; }
-int KXCALL fake_fast_dot(int x, int y, int c, int m) { log("FastDot", {x, y, c, m}); return 0; }
+void KXCALL fake_fast_dot(int x, int y, int c, int m) { log("FastDot", {x, y, c, m}); }
 int KXCALL fake_point(int x, int y) { log("Point", {x, y}); return 0x123456; }
 int KXCALL fake_fast_point(int x, int y) { log("FastPoint", {x, y}); return 0x654321; }
 int KXCALL fake_run(int x, int y, int dx, int dy, int c) { log("PixelRunLength", {x, y, dx, dy, c}); return 7; }
-int KXCALL fake_box(int a, int b, int c, int d, int e, int f) { log("Box", {a, b, c, d, e, f}); return 0; }
-int KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
-  log("ShadeBox", {a, b, c, d, e, f, g, h, i});
-  return 0;
-}
-int KXCALL fake_circle(int a, int b, int c, int d, int e) { log("Circle", {a, b, c, d, e}); return 0; }
-int KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) { log("Ellipse", {a, b, c, d, e, f}); return 0; }
-int KXCALL fake_line(int a, int b, int c, int d, int e, int f) { log("WriteLine", {a, b, c, d, e, f}); return 0; }
-int KXCALL fake_shape(void* rows, int b, int c, int d) { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); return 0; }
+void KXCALL fake_box(int a, int b, int c, int d, int e, int f) { log("Box", {a, b, c, d, e, f}); }
+void KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+  log("ShadeBox", {a, b, c, d, e, f, g, h, i}); }
+void KXCALL fake_circle(int a, int b, int c, int d, int e) { log("Circle", {a, b, c, d, e}); }
+void KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) { log("Ellipse", {a, b, c, d, e, f}); }
+void KXCALL fake_line(int a, int b, int c, int d, int e, int f) { log("WriteLine", {a, b, c, d, e, f}); }
+void KXCALL fake_shape(int32_t* rows, int b, int c, int d) { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); }
 
 RasterEntries fake_entries() {
   RasterEntries e;

@@ -25,7 +25,7 @@ int dot_mode(int mode) {
   return m ? m : 1;
 }
 
-// Steps 4 to 7 of every command: lock if needed, point the rasteriser at the pixels, draw,
+// The shared tail of every command: lock if needed, point the rasteriser at the pixels, draw,
 // unlock what was locked here. A lock that fails draws nothing: the LockBuffer then holds no
 // pixels the rasteriser could safely write.
 template <class Draw> auto on_target(const SurfaceRef& s, Draw draw) noexcept -> decltype(draw()) {
@@ -154,7 +154,8 @@ KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill)
 KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) noexcept {
   const SurfaceRef* s = current_surface();
   if (!s) return;
-  const ClippedLine line = clip_line(*s->viewport, x1, y1, x2, y2);
+  const ClippedLine line = line_inside(*s->viewport, x1, y1, x2, y2) ? ClippedLine{true, x1, y1, x2, y2}
+                                                                     : clip_line(*s->viewport, x1, y1, x2, y2);
   if (!line.draw || !drawable_type(*s) || !raster.SetBuffer || !raster.WriteLine) return;
   on_target(*s, [&] {
     raster.WriteLine(kx::float_to_int(line.x1), kx::float_to_int(line.y1), kx::float_to_int(line.x2),
@@ -166,6 +167,6 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) noex
   const SurfaceRef* s = current_surface();
   if (!s || !drawable_type(*s) || !raster.SetBuffer) return;
   on_target(*s, [&] {
-    if (raster.DrawShape) raster.DrawShape(reinterpret_cast<void*>(rows), ignored, colour, mode);
+    if (raster.DrawShape) raster.DrawShape(reinterpret_cast<int32_t*>(rows), ignored, colour, mode);
   });
 }
