@@ -68,6 +68,10 @@ TEST(Wrapping, AnglesAndValues) {
       {"-10 in 0..10", KX_WrapValue(-10, 0, 10), 0},  // below lo: hi - fmod(10, 10) = hi, wrapped again
       {"-23 in 2..7", KX_WrapValue(-23, 2, 7), 2},
       {"31.5 in -4..4", KX_WrapValue(31.5f, -4, 4), -0.5f},
+      // Just below lo: the value moved up is stored as a float, 10 - 1e-7 becomes 10, and so
+      // it wraps once more to lo instead of coming back as hi.
+      {"-1e-7 in 0..10", KX_WrapValue(-1e-7f, 0, 10), 0},
+      {"-1e-6 in 0..10", KX_WrapValue(-1e-6f, 0, 10), float(10.0L - (long double)1e-6f)},
   };
   for (const auto& r : rows) EXPECT_FLOAT_EQ(r.got, r.want) << r.what;
 }
