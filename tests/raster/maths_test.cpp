@@ -95,6 +95,8 @@ TEST_F(FreshGenerator, RndEdgeCases) {
   EXPECT_EQ(KX_Rnd(0), 0.0f);
   EXPECT_EQ(KX_Rnd(std::numeric_limits<float>::quiet_NaN()), 0.0f);
   EXPECT_FLOAT_EQ(KX_Rnd(-5), -3.01f);  // m = -4.01, returned plus 1
+  // Between -0.99 and 0, m is positive but no candidate (always >= 0) can be <= max: 0 at once.
+  EXPECT_EQ(KX_Rnd(-0.5f), 0.0f);
   EXPECT_EQ(std::memcmp(&before, &qrix::random_state(), sizeof before), 0) << "no draw was made";
   for (int i = 0; i < 10000; ++i) {
     float r = KX_Rnd(10);
