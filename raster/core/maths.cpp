@@ -60,10 +60,10 @@ KXAPI float KXCALL KX_WrapValue(float v, float lo, float hi) noexcept {
     hi = t;
   }
   long double range = float(hi - lo);
-  long double x = v;
-  if (x < lo) x = hi - std::fmod(lo - x, range);
-  if (x < hi) return float(x);
-  return float(std::fmod(x - hi, range) + lo);
+  // v stays a float: a value just below lo moves up to hi itself and is wrapped again.
+  if (v < lo) v = float(hi - std::fmod((long double)lo - v, range));
+  if (v < hi) return v;
+  return float(std::fmod((long double)v - hi, range) + lo);
 }
 
 // A fixed text, for hosts that check string passing.

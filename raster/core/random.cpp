@@ -38,6 +38,8 @@ long double random_upto(float max) {
   if (max == 0 || max != max) return 0;
   float m = max + 0.99f;
   if (m <= 0) return (long double)m + 1.0L;
+  // Candidates are never negative, so no draw could ever be accepted: give 0 without drawing.
+  if (max < 0) return 0;
   for (int draws = 0; draws < kMaxDraws; ++draws) {
     long double candidate = (long double)random_next(g_random) * (long double)kUnitScale * (long double)m;
     if (candidate <= max) return candidate;

@@ -6,7 +6,8 @@
 
 namespace qrix {
 
-using FileHandle = void*;  // a buffered stream of the file services, 0 for none
+using FileHandle = int;  // address of a buffered stream, as KX_VM hands it out; 0 for none
+// File names, like every text the services take, are strings (bank numbers), not addresses.
 
 // slot, name, result, (arguments): one line per service, in slot order within each group.
 #define KX_HOST_SERVICES(X)                                                                      \
@@ -85,15 +86,15 @@ using FileHandle = void*;  // a buffered stream of the file services, 0 for none
   X(347, VM_StrCmpGrtE, int, (int a, int b))                                                     \
   X(348, VM_StrCmpLow, int, (int a, int b))                                                      \
   X(349, VM_StrCmpLowE, int, (int a, int b))                                                     \
-  X(400, VM_FileOpen, FileHandle, (const char* name))                                            \
-  X(401, VM_FileRead, FileHandle, (const char* name))                                            \
-  X(402, VM_FileWrite, FileHandle, (const char* name))                                           \
+  X(400, VM_FileOpen, FileHandle, (int name))                                                    \
+  X(401, VM_FileRead, FileHandle, (int name))                                                    \
+  X(402, VM_FileWrite, FileHandle, (int name))                                                   \
   X(403, VM_FileClose, int, (FileHandle file))                                                   \
   X(404, VM_FileEOF, int, (FileHandle file))                                                     \
   X(405, VM_FilePos, int, (FileHandle file))                                                     \
   X(406, VM_FileSetPos, int, (FileHandle file, int pos))                                         \
-  X(407, VM_FileSize, int, (const char* name))                                                   \
-  X(408, VM_FileExist, int, (const char* name))                                                  \
+  X(407, VM_FileSize, int, (int name))                                                           \
+  X(408, VM_FileExist, int, (int name))                                                          \
   X(409, VM_FileReadB, int, (FileHandle file, int pos))                                          \
   X(410, VM_FileReadW, int, (FileHandle file, int pos))                                          \
   X(411, VM_FileReadL, int, (FileHandle file, int pos))                                          \

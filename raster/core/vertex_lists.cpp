@@ -36,10 +36,14 @@ Matrix matrix_xyz(long double ax, long double ay, long double az) {
            {sx * sz - cx * sy * cz, sx * cz + cx * sy * sz, cx * cy}}};
 }
 
+// WrapAngle(base - angle) as the export computes it: its argument is a 32-bit float, so the
+// difference is rounded to single before it is wrapped.
+long double wrap_difference(float base, float angle) { return qrix::wrap_angle(float(base - angle)); }
+
 // Rz Ry Rx, built the way the language always has: the transpose of the XYZ matrix of the
 // negated (wrapped) angles.
-Matrix matrix_zyx(long double ax, long double ay, long double az) {
-  Matrix t = matrix_xyz(qrix::wrap_angle(360.0L - ax), qrix::wrap_angle(360.0L - ay), qrix::wrap_angle(360.0L - az));
+Matrix matrix_zyx(float ax, float ay, float az) {
+  Matrix t = matrix_xyz(wrap_difference(360, ax), wrap_difference(360, ay), wrap_difference(360, az));
   Matrix m;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m.m[r][c] = t.m[c][r];
@@ -133,7 +137,7 @@ KXAPI void KXCALL RotateVertexListToCamera(const VertexCamera* camera, const Ver
   Matrix m;
   if (!object_matrix(o, m)) return;
   auto [c1, s1] = cos_sin(qrix::wrap_angle(cam.angleX));
-  auto [c2, s2] = cos_sin(qrix::wrap_angle(180.0L - cam.angleY));
+  auto [c2, s2] = cos_sin(wrap_difference(180, cam.angleY));
   auto [c3, s3] = cos_sin(qrix::wrap_angle(cam.angleZ));
   for (int i = 0; i < count; ++i) {
     Vec3 r = apply(m, scaled(o, load3(at(src, i, srcStride))));

@@ -141,6 +141,29 @@ TEST(ColourMixing, VariableBlendMatchesThePerChannelFloorEverywhere) {
       }
 }
 
+TEST(ColourMixing, VariableBlendEqualsTheInPlaceChannelForm) {
+  // The blend as defined: each channel kept in its field (red as c AND 0xFF0000), the
+  // difference times a in wrapping 32-bit arithmetic (red overflows), shifted arithmetically,
+  // added back and masked to the field.
+  auto in_place = [](uint32_t c1, uint32_t c2, int32_t a) {
+    uint32_t out = 0;
+    for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu}) {
+      uint32_t ch1 = c1 & mask, ch2 = c2 & mask;
+      int32_t scaled = int32_t((ch2 - ch1) * uint32_t(a)) >> 8;
+      out |= (ch1 + uint32_t(scaled)) & mask;
+    }
+    return out;
+  };
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int i = 0; i < 200000; ++i) {
+    uint32_t c1 = next(), c2 = next();
+    int32_t a = int32_t(next() % 254) + 1;
+    ASSERT_EQ(uint32_t(KX_RGB_ALPHA_BLEND_Variable(int(c1), int(c2), a)), in_place(c1, c2, a))
+        << std::hex << c1 << " " << c2 << " " << std::dec << a;
+  }
+}
+
 TEST(ColourMixing, DepthCue) {
   const int c1 = 0x000000FF, c2 = 0x00FF0000;
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 #include "kx_qrix.h"
 #include "core/random.h"
@@ -68,6 +69,10 @@ TEST(Wrapping, AnglesAndValues) {
       {"-10 in 0..10", KX_WrapValue(-10, 0, 10), 0},  // below lo: hi - fmod(10, 10) = hi, wrapped again
       {"-23 in 2..7", KX_WrapValue(-23, 2, 7), 2},
       {"31.5 in -4..4", KX_WrapValue(31.5f, -4, 4), -0.5f},
+      // Just below lo: the value moved up is stored as a float, 10 - 1e-7 becomes 10, and so
+      // it wraps once more to lo instead of coming back as hi.
+      {"-1e-7 in 0..10", KX_WrapValue(-1e-7f, 0, 10), 0},
+      {"-1e-6 in 0..10", KX_WrapValue(-1e-6f, 0, 10), float(10.0L - (long double)1e-6f)},
   };
   for (const auto& r : rows) EXPECT_FLOAT_EQ(r.got, r.want) << r.what;
 }
@@ -90,6 +95,8 @@ TEST_F(FreshGenerator, RndEdgeCases) {
   EXPECT_EQ(KX_Rnd(0), 0.0f);
   EXPECT_EQ(KX_Rnd(std::numeric_limits<float>::quiet_NaN()), 0.0f);
   EXPECT_FLOAT_EQ(KX_Rnd(-5), -3.01f);  // m = -4.01, returned plus 1
+  // Between -0.99 and 0, m is positive but no candidate (always >= 0) can be <= max: 0 at once.
+  EXPECT_EQ(KX_Rnd(-0.5f), 0.0f);
   EXPECT_EQ(std::memcmp(&before, &qrix::random_state(), sizeof before), 0) << "no draw was made";
   for (int i = 0; i < 10000; ++i) {
     float r = KX_Rnd(10);
@@ -271,6 +278,136 @@ TEST(VertexLists, LerpAtTheirOwnStrides) {
   LerpVertexList(a, 16, b, 12, dst, 16, 2, 0.25f);
   const float want[] = {2.5f, -2.5f, 1, kGuard, 15, 20, 25, kGuard};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(dst[i], want[i]) << i;
+}
+
+// Reference transforms written from their definitions: cos and sin through the exports
+// (rounded to float), the wrapped angles through WrapAngle with its float argument, every
+// product and sum in single precision in the order the formulas give.
+struct RefMatrix { float m[3][3]; };
+
+RefMatrix ref_xyz(float ax, float ay, float az) {
+  float cx = KX_Cos(ax), sx = KX_Sin(ax), cy = KX_Cos(ay), sy = KX_Sin(ay), cz = KX_Cos(az), sz = KX_Sin(az);
+  return {{{cy * cz, -cy * sz, sy},
+           {cx * sz + sx * sy * cz, cx * cz - sx * sy * sz, -sx * cy},
+           {sx * sz - cx * sy * cz, sx * cz + cx * sy * sz, cx * cy}}};
+}
+
+RefMatrix ref_zyx(float ax, float ay, float az) {
+  RefMatrix t = ref_xyz(WrapAngle(360.0f - ax), WrapAngle(360.0f - ay), WrapAngle(360.0f - az)), m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = t.m[c][r];
+  return m;
+}
+
+void ref_apply(const RefMatrix& m, const float* v, float* out) {
+  for (int r = 0; r < 3; ++r) out[r] = m.m[r][0] * v[0] + m.m[r][1] * v[1] + m.m[r][2] * v[2];
+}
+
+void ref_project(float x, float y, float z, float px, float py, float* out) {
+  bool front = std::floor(z) > 0;
+  out[0] = front ? x * px / z : 0;
+  out[1] = front ? y * py / z : 0;
+}
+
+// Angles within one turn either way (WrapAngle's result is then a float itself), values
+// with full mantissas so any change in the order of operations shows in the low bits.
+struct RandomInputs {
+  std::mt19937 rng{2024};
+  float angle() { return std::uniform_real_distribution<float>(-359.0f, 359.0f)(rng); }
+  float value() { return std::uniform_real_distribution<float>(-50.0f, 50.0f)(rng); }
+  VertexObject record(int order, int mode) {
+    VertexObject o{};
+    o.posX = value(), o.posY = value(), o.posZ = value();
+    o.angleX = angle(), o.angleY = angle(), o.angleZ = angle();
+    o.scaleX = value(), o.scaleY = value(), o.scaleZ = value();
+    o.rotationOrder = order, o.outputMode = mode;
+    o.projX = value() * 10, o.projY = value() * 10;
+    return o;
+  }
+};
+
+::testing::AssertionResult same_bits(const float* got, const float* want, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::memcmp(&got[i], &want[i], 4) != 0)
+      return ::testing::AssertionFailure() << "float " << i << ": " << got[i] << " want " << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+TEST(VertexLists, BitExactAgainstTheDefinedOperations) {
+  RandomInputs in;
+  constexpr int kVerts = 8;
+  for (int round = 0; round < 300; ++round) {
+    float src[kVerts * 3], dst[kVerts * 5], want[kVerts * 5];
+    for (float& f : src) f = in.value();
+    // 2D: offset, scale, rotate.
+    {
+      float ox = in.value(), oy = in.value(), a = in.angle(), sx = in.value(), sy = in.value();
+      float c = KX_Cos(a), s = KX_Sin(a);
+      for (int i = 0; i < kVerts; ++i) {
+        float x = (src[3 * i] + ox) * sx, y = (src[3 * i + 1] + oy) * sy;
+        want[2 * i] = x * c - y * s;
+        want[2 * i + 1] = x * s + y * c;
+      }
+      Rotate2DVertexList(src, 12, dst, 8, ox, oy, a, sx, sy, kVerts - 1);
+      ASSERT_TRUE(same_bits(dst, want, 2 * kVerts)) << "2D round " << round;
+    }
+    // 3D lists in both orders.
+    for (int order = 0; order < 2; ++order) {
+      float mx = in.value(), my = in.value(), mz = in.value(), ax = in.angle(), ay = in.angle(), az = in.angle();
+      RefMatrix m = order == 0 ? ref_xyz(ax, ay, az) : ref_zyx(ax, ay, az);
+      for (int i = 0; i < kVerts; ++i) {
+        float p[3];
+        ref_apply(m, &src[3 * i], p);
+        want[3 * i] = p[0] + mx, want[3 * i + 1] = p[1] + my, want[3 * i + 2] = p[2] + mz;
+      }
+      if (order == 0) RotateVertexListXYZ(src, 12, dst, 12, mx, my, mz, ax, ay, az, kVerts);
+      else RotateVertexListZYX(src, 12, dst, 12, mx, my, mz, ax, ay, az, kVerts);
+      ASSERT_TRUE(same_bits(dst, want, 3 * kVerts)) << (order == 0 ? "XYZ" : "ZYX") << " round " << round;
+    }
+    // Object transform, both orders, projected output.
+    for (int order = 0; order < 2; ++order) {
+      VertexObject o = in.record(order, 1);
+      RefMatrix m = order == 0 ? ref_xyz(o.angleX, o.angleY, o.angleZ) : ref_zyx(o.angleX, o.angleY, o.angleZ);
+      for (int i = 0; i < kVerts; ++i) {
+        float v[3] = {src[3 * i] * o.scaleX, src[3 * i + 1] * o.scaleY, src[3 * i + 2] * o.scaleZ}, p[3];
+        ref_apply(m, v, p);
+        float* w = &want[5 * i];
+        w[0] = p[0] + o.posX, w[1] = p[1] + o.posY, w[2] = p[2] + o.posZ;
+        ref_project(w[0], w[1], w[2], o.projX, o.projY, w + 3);
+      }
+      RotateVertexList(&o, src, 12, dst, 20, kVerts);
+      ASSERT_TRUE(same_bits(dst, want, 5 * kVerts)) << "object round " << round;
+    }
+    // Object to camera.
+    for (int order = 0; order < 2; ++order) {
+      VertexObject o = in.record(order, 0);
+      VertexCamera cam = in.record(0, 0);
+      RefMatrix m = order == 0 ? ref_xyz(o.angleX, o.angleY, o.angleZ) : ref_zyx(o.angleX, o.angleY, o.angleZ);
+      float a1 = WrapAngle(cam.angleX), a2 = WrapAngle(180.0f - cam.angleY), a3 = WrapAngle(cam.angleZ);
+      float c1 = KX_Cos(a1), s1 = KX_Sin(a1), c2 = KX_Cos(a2), s2 = KX_Sin(a2), c3 = KX_Cos(a3), s3 = KX_Sin(a3);
+      for (int i = 0; i < kVerts; ++i) {
+        float v[3] = {src[3 * i] * o.scaleX, src[3 * i + 1] * o.scaleY, src[3 * i + 2] * o.scaleZ}, r[3];
+        ref_apply(m, v, r);
+        float a = r[0] + o.posX - cam.posX, b = cam.posY - (r[1] + o.posY), c = cam.posZ - (r[2] + o.posZ);
+        float a_ = a * c3 - b * s3, b_ = a * s3 + b * c3;
+        float X = c * s2 - a_ * c2, u = c * c2 + a_ * s2;
+        float Y = b_ * c1 - u * s1, Z = b_ * s1 + u * c1;
+        float* w = &want[5 * i];
+        w[0] = X, w[1] = Y, w[2] = Z;
+        ref_project(X, Y, Z, cam.projX, cam.projY, w + 3);
+      }
+      RotateVertexListToCamera(&cam, &o, src, 12, dst, 20, kVerts);
+      ASSERT_TRUE(same_bits(dst, want, 5 * kVerts)) << "camera round " << round;
+    }
+    // Interpolation.
+    {
+      float b[kVerts * 3], t = in.value() / 50;
+      for (float& f : b) f = in.value();
+      for (int i = 0; i < 3 * kVerts; ++i) want[i] = src[i] + (b[i] - src[i]) * t;
+      LerpVertexList(src, 12, b, 12, dst, 12, kVerts, t);
+      ASSERT_TRUE(same_bits(dst, want, 3 * kVerts)) << "lerp round " << round;
+    }
+  }
 }
 
 TEST(TestString, IsTheFixedText) {

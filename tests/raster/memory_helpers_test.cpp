@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include "kx_qrix.h"
+#include "kx_vm.h"
 #include "core/services.h"
 
 namespace {
@@ -147,7 +149,7 @@ TEST(FindRunLength, SignedElementsBothDirections) {
 
 struct Calls {
   int allocSize = 0;
-  std::string opened;
+  int opened = 0;
   const void* first = nullptr;
   const void* end = nullptr;
 } calls;
@@ -158,14 +160,15 @@ int KXCALL fake_alloc(int size) {
 }
 float KXCALL fake_peek_float(int bank, int offset) { return float(bank) + float(offset) / 4; }
 int KXCALL fake_cmp_low_e(int a, int b) { return a <= b; }
-qrix::FileHandle KXCALL fake_file_open(const char* name) {
+const qrix::FileHandle kHandle = int(reinterpret_cast<intptr_t>(&calls));
+qrix::FileHandle KXCALL fake_file_open(int name) {
   calls.opened = name;
-  return &calls;
+  return kHandle;
 }
 int KXCALL fake_write_mem(qrix::FileHandle file, int pos, const void* first, const void* end) {
   calls.first = first;
   calls.end = end;
-  return file == &calls && pos == -1 ? 1 : 0;
+  return file == kHandle && pos == -1 ? 1 : 0;
 }
 
 class ServiceIntake : public ::testing::Test {
@@ -208,6 +211,16 @@ TEST_F(ServiceIntake, CopiesExactlyTheFourGroups) {
   EXPECT_EQ(sizeof(qrix::HostServices), 99 * sizeof(void*));
 }
 
+TEST(ServiceIntakeTypes, EachCopyHasTheSignatureOfTheExportInItsSlot) {
+  // The font code calls through these copies: a prototype that differs from KX_VM's export
+  // (a name passed as text where the export takes a string number) would pass wrong values.
+#define KX_CHECK_SIGNATURE(slot, name, result, args)                                             \
+  EXPECT_TRUE((std::is_convertible_v<decltype(&::name), decltype(qrix::HostServices::name)>)) \
+      << #name << " slot " << slot;
+  KX_HOST_SERVICES(KX_CHECK_SIGNATURE)
+#undef KX_CHECK_SIGNATURE
+}
+
 TEST_F(ServiceIntake, CallsThroughTheCopies) {
   GCF_Retrieve(table_);
   const qrix::HostServices& s = qrix::host_services();
@@ -216,8 +229,8 @@ TEST_F(ServiceIntake, CallsThroughTheCopies) {
   EXPECT_EQ(s.VM_PeekFloat(3, 2), 3.5f);
   EXPECT_EQ(s.VM_StrCmpLowE(1, 2), 1);
   EXPECT_EQ(s.VM_StrCmpLowE(2, 1), 0);
-  qrix::FileHandle f = s.VM_FileOpen("font.crf");
-  EXPECT_EQ(calls.opened, "font.crf");
+  qrix::FileHandle f = s.VM_FileOpen(17);  // the name is a string number
+  EXPECT_EQ(calls.opened, 17);
   char block[8];
   // Four stdcall arguments through the copy; a convention mismatch would unbalance the stack.
   EXPECT_EQ(s.VM_FileWriteMem(f, -1, block, block + 8), 1);
