@@ -1,18 +1,6 @@
 // The export catalogue: decorated name, address and argument kinds of every export.
-#include "catalogue.h"
 #include "kx_qrix.h"
 #include "library_catalogue.h"
 
-namespace {
-#define KX_EXPORT(name) KX_CATALOGUE_DECLARE(name)
-#include "export_list.inc"
-#undef KX_EXPORT
-
-#define KX_EXPORT(name) KX_CATALOGUE_ROW(name)
-const KxExport rows[] = {
-#include "export_list.inc"
-};
-#undef KX_EXPORT
-}  // namespace
-
-const KxCatalogue kx_qrix_catalogue = {int(sizeof rows / sizeof rows[0]), rows};
+#define KX_CATALOGUE_VAR kx_qrix_catalogue
+#include "catalogue_build.inc"
