@@ -1,6 +1,9 @@
 // An example plug-in: standard-call functions of 32-bit arguments, as VM_CallLib* calls them.
 // Strings arrive as the address of their zero-terminated characters; text results are returned
 // as an address that stays valid until the next call.
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -45,9 +48,22 @@ PLUGIN const char* STDCALL Plugin_LongText(int n) {
   text[n] = 0;
   return text;
 }
+// A 64-bit result (edx:eax), high word first in the arguments.
+PLUGIN long long STDCALL Plugin_Wide(int high, unsigned low) { return (long long)high << 32 | low; }
 PLUGIN void STDCALL Plugin_Store(int v) { stored = v; }
 PLUGIN int STDCALL Plugin_Stored() { return stored; }
 
 // C-call functions leave their arguments on the stack for the caller to remove.
 PLUGIN int Plugin_CdeclSub(int a, int b) { return a - b; }
 PLUGIN float Plugin_CdeclScale(int a, float b) { return float(a) * b; }
+// Its first argument counts the words passed, itself included: a sum of the others weighted by
+// position, or INT_MIN when the arguments did not start on a 16-byte boundary.
+PLUGIN int Plugin_CdeclWeighted(int words, ...) {
+  if (reinterpret_cast<uintptr_t>(&words) % 16) return INT_MIN;
+  va_list rest;
+  va_start(rest, words);
+  int sum = 0;
+  for (int i = 1; i < words; ++i) sum += i * va_arg(rest, int);
+  va_end(rest);
+  return sum;
+}

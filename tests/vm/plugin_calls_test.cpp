@@ -1,7 +1,9 @@
 // Plug-in calls against the example plug-in: loading, staging, every argument count and result
 // kind, callees that leave their arguments, and the integer-array accessors.
 #include <gtest/gtest.h>
+#include <cfenv>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include "bank_fixture.h"
 #include "kx_vm.h"
@@ -122,6 +124,52 @@ TEST_F(Plugin, CalleesThatLeaveTheirArgumentsAreTolerated) {
   float f = 0;
   for (int i = 0; i < 1000; ++i) f += VM_CallLibF(scale, 2);
   EXPECT_EQ(f, 1500.0f);
+}
+
+// An integer call to a function that returns a float leaves that float on the x87 stack; eight of
+// them would fill it and turn every later float result into NaN. A float call to a function that
+// returns none would pop an empty stack. Both must leave the stack as it was.
+TEST_F(Plugin, ResultKindsTheCalleeDoesNotMatchLeaveTheFloatStackSound) {
+  void* half = fn("Plugin_Half");
+  VM_SetPF(0, 3.0f);
+  for (int i = 0; i < 12; ++i) {
+    VM_CallLibL(half, 1);
+    VM_CallLibB(half, 1);
+    VM_CallLibNull(half, 1);
+  }
+  EXPECT_EQ(VM_CallLibF(half, 1), 1.5f);
+  volatile long double third = 1.0L;
+  third = third / 3.0L;
+  EXPECT_EQ(float(third), float(1.0L / 3.0L));
+
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(VM_CallLibF(fn("Plugin_Answer"), 0), 0.0f);  // no float result: 0
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "popped an empty x87 stack";
+  EXPECT_EQ(VM_CallLibF(half, 1), 1.5f);
+}
+
+// A 64-bit result comes back in edx:eax; the integer calls keep its low word.
+TEST_F(Plugin, SixtyFourBitResultsGiveTheirLowWord) {
+  VM_SetP(0, 0x11223344);
+  VM_SetP(1, int(0x8899AABBu));
+  EXPECT_EQ(uint32_t(VM_CallLibL(fn("Plugin_Wide"), 2)), 0x8899AABBu);
+  EXPECT_EQ(VM_CallLibB(fn("Plugin_Wide"), 2), 0xBB);
+}
+
+// Every count from 1 to 255, through whichever path the call takes for it: the words arrive in
+// order on a 16-byte aligned stack, and the C-call callee's leftovers do not matter to any kind.
+TEST_F(Plugin, EveryCountArrivesInOrderOnAnAlignedStack) {
+  void* weighted = fn("Plugin_CdeclWeighted");
+  for (int i = 1; i < 255; ++i) VM_SetP(i, 1000 - 7 * i);
+  for (int n = 1; n <= 255; ++n) {
+    VM_SetP(0, n);
+    int expect = 0;
+    for (int i = 1; i < n; ++i) expect += i * (1000 - 7 * i);
+    EXPECT_EQ(VM_CallLibL(weighted, n), expect) << n << " words";
+    EXPECT_EQ(VM_CallLibB(weighted, n), expect & 0xFF) << n << " words";
+    VM_CallLibNull(weighted, n);
+    EXPECT_EQ(VM_CallLibF(weighted, n), 0.0f) << n << " words";
+  }
 }
 
 TEST_F(Plugin, NullFunctionsAreRefused) {
