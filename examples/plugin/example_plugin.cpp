@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
 
 #define PLUGIN extern "C" __attribute__((visibility("default")))
 #define STDCALL __attribute__((stdcall))
@@ -52,6 +53,13 @@ PLUGIN const char* STDCALL Plugin_LongText(int n) {
 PLUGIN long long STDCALL Plugin_Wide(int high, unsigned low) { return (long long)high << 32 | low; }
 PLUGIN void STDCALL Plugin_Store(int v) { stored = v; }
 PLUGIN int STDCALL Plugin_Stored() { return stored; }
+
+// How many frames an unwinder finds above this one, itself included: shows whether the caller's
+// frames can be walked through.
+PLUGIN int STDCALL Plugin_FrameDepth() {
+  void* frames[256];
+  return backtrace(frames, 256);
+}
 
 // C-call functions leave their arguments on the stack for the caller to remove.
 PLUGIN int Plugin_CdeclSub(int a, int b) { return a - b; }

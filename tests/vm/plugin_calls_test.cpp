@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <execinfo.h>
 #include "bank_fixture.h"
 #include "kx_vm.h"
 
@@ -170,6 +171,16 @@ TEST_F(Plugin, EveryCountArrivesInOrderOnAnAlignedStack) {
     VM_CallLibNull(weighted, n);
     EXPECT_EQ(VM_CallLibF(weighted, n), 0.0f) << n << " words";
   }
+}
+
+// Unwinders (debuggers, backtraces) walk through a plug-in call: the callee sees this test's
+// frames above its own and the call's, whether the call pushed a fixed count or looped.
+TEST_F(Plugin, UnwindersSeeThroughTheCall) {
+  void* frames[256];
+  const int here = backtrace(frames, 256);
+  void* depth = fn("Plugin_FrameDepth");
+  EXPECT_EQ(VM_CallLibL(depth, 0), here + 2);
+  EXPECT_EQ(VM_CallLibL(depth, 40), here + 2);
 }
 
 TEST_F(Plugin, NullFunctionsAreRefused) {

@@ -6,6 +6,11 @@
 #include "kx_vm.h"
 #include "services.h"
 
+// The calls move esp in inline assembly, which the unwind tables do not describe; with a frame
+// pointer they locate each frame by ebp instead, so debuggers and unwinders can see through a
+// plug-in call.
+#pragma GCC optimize("no-omit-frame-pointer")
+
 namespace {
 
 using kx::CoreServices;
