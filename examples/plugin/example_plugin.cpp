@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <execinfo.h>
+#include "kx_export.h"
 
 #define PLUGIN extern "C" __attribute__((visibility("default")))
 #define STDCALL __attribute__((stdcall))
@@ -51,6 +52,8 @@ PLUGIN const char* STDCALL Plugin_LongText(int n) {
 }
 // A 64-bit result (edx:eax), high word first in the arguments.
 PLUGIN long long STDCALL Plugin_Wide(int high, unsigned low) { return (long long)high << 32 | low; }
+// No text at all: the caller's string is left empty.
+PLUGIN const char* STDCALL Plugin_NoText() { return nullptr; }
 PLUGIN void STDCALL Plugin_Store(int v) { stored = v; }
 PLUGIN int STDCALL Plugin_Stored() { return stored; }
 
@@ -75,3 +78,17 @@ PLUGIN int Plugin_CdeclWeighted(int words, ...) {
   va_end(rest);
   return sum;
 }
+
+// Decorated names ("_Plugin_Add@8": the argument bytes after the '@'), for programs that ask for
+// them: ELF symbols cannot carry the '@', so the loader looks them up in this table, which it
+// finds by the plain-C accessor KX_ExportCatalogue.
+namespace {
+const KxExport decorated[] = {
+    {"_Plugin_Add@8", "Plugin_Add", reinterpret_cast<void*>(&Plugin_Add), "ii", 'i', 8},
+    {"_Plugin_Half@4", "Plugin_Half", reinterpret_cast<void*>(&Plugin_Half), "f", 'f', 4},
+    {"_Plugin_Greet@4", "Plugin_Greet", reinterpret_cast<void*>(&Plugin_Greet), "p", 'p', 4},
+};
+const KxCatalogue catalogue = {int(sizeof decorated / sizeof decorated[0]), decorated};
+}  // namespace
+
+PLUGIN const KxCatalogue* KX_ExportCatalogue(void) { return &catalogue; }

@@ -44,6 +44,19 @@ TEST_F(Plugin, LoadingRefusesWhatIsMissingAndEveryFlagButZero) {
   EXPECT_EQ(VM_CloseLib(second, 0), 1);
 }
 
+// Names are looked up exactly as passed: a decorated name only where the plug-in lists it, with
+// the right byte count.
+TEST_F(Plugin, DecoratedNamesAreFoundWhereThePluginListsThem) {
+  void* add = fn("Plugin_Add");
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@8", 0), add);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@12", 0), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Answer@0", 0), nullptr);  // not listed
+  EXPECT_EQ(VM_LibGetFunct(lib, "plugin_add", 0), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@8", 1), nullptr);
+  VM_SetPF(0, 5.0f);
+  EXPECT_EQ(VM_CallLibF(VM_LibGetFunct(lib, "_Plugin_Half@4", 0), 1), 2.5f);
+}
+
 TEST_F(Plugin, StagingReturnsTheNextSlot) {
   int i = 0;
   i = VM_SetP(i, 10);
@@ -95,7 +108,7 @@ TEST_F(Plugin, TheFiveResultKinds) {
   const int s = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
   ASSERT_GT(s, 0);
   EXPECT_EQ(text_of(s), "Hello, World!");
-  EXPECT_GE(VM_StrBufferSize(s), 128);
+  EXPECT_EQ(VM_StrBufferSize(s), 128);
   VM_SetPS(0, 0);  // the empty string arrives as empty text, not as a null address
   const int empty = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
   EXPECT_EQ(text_of(empty), "Hello, !");
@@ -106,6 +119,9 @@ TEST_F(Plugin, TheFiveResultKinds) {
   ASSERT_EQ(long_text.size(), 300u);
   EXPECT_EQ(long_text.substr(0, 3), "abc");
   EXPECT_EQ(long_text[299], char('a' + 299 % 26));
+  // No text at all (a null address) empties the string.
+  EXPECT_EQ(VM_CallLibToS(fn("Plugin_NoText"), 0, s), s);
+  EXPECT_EQ(text_of(s), "");
 }
 
 TEST_F(Plugin, CalleesThatLeaveTheirArgumentsAreTolerated) {
