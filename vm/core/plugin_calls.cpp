@@ -126,9 +126,9 @@ float call_float_loop(uintptr_t f, const uint32_t* args, int count) {
 #undef KX_FLOAT_TAIL
 #undef KX_CALLEE_CLOBBERS
 
-// The usual small counts take a path of their own; the rest the loop.
-#define KX_SMALL_COUNTS(call, f) \
-  switch (n) {                   \
+// Counts 0 to 8 take a path of their own each, the rest the loop.
+#define KX_SMALL_COUNTS(call, f, n)    \
+  switch (n) {                         \
     case 0: return call<0>(f, params); \
     case 1: return call<1>(f, params); \
     case 2: return call<2>(f, params); \
@@ -138,20 +138,20 @@ float call_float_loop(uintptr_t f, const uint32_t* args, int count) {
     case 6: return call<6>(f, params); \
     case 7: return call<7>(f, params); \
     case 8: return call<8>(f, params); \
-    default: break;              \
+    default: break;                    \
   }
 
 // The integer result (eax) of f called with the first n parameters.
 __attribute__((always_inline)) inline int32_t call_int(void* function, int n) {
   const uintptr_t f = reinterpret_cast<uintptr_t>(function);
-  KX_SMALL_COUNTS(call_int_fixed, f)
+  KX_SMALL_COUNTS(call_int_fixed, f, n)
   return call_int_loop(f, params, clamp_count(n));
 }
 
 // The float result (st(0)), stored as a single and so rounded to single precision.
 float call_float(void* function, int n) {
   const uintptr_t f = reinterpret_cast<uintptr_t>(function);
-  KX_SMALL_COUNTS(call_float_fixed, f)
+  KX_SMALL_COUNTS(call_float_fixed, f, n)
   return call_float_loop(f, params, clamp_count(n));
 }
 
