@@ -317,6 +317,7 @@ TEST(Polygons, ViewportAboveRowZeroGetsRoomForAllItsRows) {
   std::free(qrix::g_raster.spans.records);
   qrix::g_raster.spans = {};
   QRIX_Quad(0, -50, 12, -50, 12, 4, 0, 4, 0xFFFFFF, 0);
+  EXPECT_GE(qrix::g_raster.spans.capacity, 54);  // an overflow would pass unseen without sanitizers
   EXPECT_NE(c.at(0, -50), c.guard_value());
   EXPECT_NE(c.at(0, 3), c.guard_value());
   EXPECT_EQ(c.at(0, 4), c.guard_value());
