@@ -242,6 +242,29 @@ TEST_F(Files, EndOfFileAndSize) {
   EXPECT_EQ(VM_FileSize(name("ten.bin")), 10);
 }
 
+// Asking for the end moves to the end and back, as any seek does: a reader that ran into the
+// end sees what another handle has added since, and writes still buffered reach the file.
+TEST_F(Files, EndOfFileQuestionActsLikeASeek) {
+  put("grow.bin", "ab");
+  int r = VM_FileRead(name("grow.bin"));
+  int s = VM_NewKXStr(0);
+  EXPECT_EQ(VM_FileReadL(r, -1), 'a' | 'b' << 8);  // runs into the end
+  int w = VM_FileOpen(name("grow.bin"));
+  VM_FileWriteStr(w, 2, make_str("cd"));
+  VM_FileClose(w);
+  EXPECT_EQ(VM_FileEOF(r), 0);
+  EXPECT_EQ(VM_FileReadB(r, -1), 'c');
+  VM_FileReadStr(r, -1, s);
+  EXPECT_EQ(str(s), "d");
+  VM_FileClose(r);
+
+  w = VM_FileWrite(name("fresh.bin"));
+  VM_FileWriteStr(w, -1, make_str("xyz"));
+  EXPECT_EQ(VM_FileEOF(w), 1);
+  EXPECT_EQ(VM_FileSize(name("fresh.bin")), 5);
+  VM_FileClose(w);
+}
+
 // Handle 0 and every kind of bad name: the documented result and no side effect.
 TEST_F(Files, BadInput) {
   int s = make_str("keep");
