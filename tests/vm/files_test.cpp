@@ -216,6 +216,38 @@ TEST_F(Files, UpdateInPlaceMixingReadsAndWrites) {
   EXPECT_EQ(VM_FileOpen(name("missing.bin")), 0) << "rb+ needs an existing file";
 }
 
+// Line reads take bytes straight from the stream's buffer: they must see what writes, seeks and
+// pushed-back bytes have left there, the way byte-by-byte reads would.
+TEST_F(Files, LinesAfterWritesSeeksAndPushedBackBytes) {
+  put("rw.txt", "line1\r\nline2\r\nline3\r\n");
+  int f = VM_FileOpen(name("rw.txt"));
+  int s = VM_NewKXStr(0);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "line1");
+  VM_FileWriteStr(f, -1, make_str("LINE2"));  // over the second line, straight after a read
+  EXPECT_EQ(VM_FilePos(f), 14);
+  VM_FileReadStr(f, -1, s);                   // and a read straight after the write
+  EXPECT_EQ(str(s), "line3");
+  VM_FileReadStr(f, 7, s);
+  EXPECT_EQ(str(s), "LINE2");
+  VM_FileWriteB(f, 0, 'X');                   // a write at an offset, inside the read buffer
+  VM_FileReadStr(f, 0, s);
+  EXPECT_EQ(str(s), "Xine1");
+  EXPECT_EQ(VM_FilePos(f), 21);
+  VM_FileSetPos(f, 9);                        // a seek into the middle of a line
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "NE2");
+  FILE* stream = reinterpret_cast<FILE*>(static_cast<uintptr_t>(uint32_t(f)));
+  ASSERT_EQ(ungetc('Z', stream), 'Z');        // a byte the file does not hold there
+  EXPECT_EQ(VM_FilePos(f), 13);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "Zline3");
+  EXPECT_EQ(VM_FilePos(f), 13 + 6 + 2);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+  EXPECT_EQ(get("rw.txt"), "Xine1\r\nLINE2\r\nline3\r\n");
+}
+
 TEST_F(Files, ValuesFromLines) {
   put("values.txt", "  $ff\r\n-2.5e1\r\n12abc");
   int f = VM_FileRead(name("values.txt"));
