@@ -565,6 +565,20 @@ TEST_F(StringLibrary, SplitFragmentsNeverReadFreedMemory) {
   EXPECT_EQ(VM_StrSplit_FragValL(0), 0);
 }
 
+// Delimiters are collected up to 65536; the end still closes the last fragment, which then keeps
+// the delimiters beyond the limit.
+TEST_F(StringLibrary, SplitStopsCollectingAt65536Delimiters) {
+  std::string list;
+  for (int i = 0; i < 70000; ++i) list += i % 10 == 0 ? "x," : "y,";
+  list += "end";
+  ASSERT_EQ(VM_StrSplit(make_str(list), make_str(",")), 65537);
+  int d = VM_NewKXStr(0);
+  VM_StrSplit_FragStr(65535, d);
+  EXPECT_EQ(str(d), "y");
+  VM_StrSplit_FragStr(65536, d);
+  EXPECT_EQ(str(d), list.substr(2 * 65536));
+}
+
 TEST_F(StringLibrary, SplitManyFragments) {
   std::string list;
   for (int i = 0; i < 5000; ++i) list += std::to_string(i) + ",";
