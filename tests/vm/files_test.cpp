@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include "bank_fixture.h"
 #include "kx_platform.h"
@@ -103,6 +104,61 @@ TEST_F(Files, LongLines) {
   EXPECT_EQ(str(s), big);
   EXPECT_EQ(VM_FileEOF(f), 1);
   VM_FileClose(f);
+}
+
+// The line algorithm written out plainly with 48-byte freads and a closing seek, on a second
+// stream over the same file: text, capacity and position must agree after every call.
+struct PlainLineReader {
+  FILE* f;
+  int capacity;
+  std::string read(int pos) {
+    long saved = -1;
+    if (pos >= 0) {
+      saved = std::ftell(f);
+      std::fseek(f, pos, SEEK_SET);
+    }
+    long start = std::ftell(f);
+    std::string kept;
+    if (!std::feof(f)) {
+      for (;;) {
+        if (int(kept.size()) + 48 >= capacity) capacity += 96;
+        char chunk[48];
+        size_t got = std::fread(chunk, 1, sizeof chunk, f);
+        const void* cr = std::memchr(chunk, 13, got);
+        kept.append(chunk, cr ? size_t(static_cast<const char*>(cr) - chunk) : got);
+        if (cr || got < sizeof chunk) break;
+      }
+    }
+    std::fseek(f, saved >= 0 ? saved : start + long(kept.size()) + 2, SEEK_SET);
+    return kept;
+  }
+};
+
+TEST_F(Files, LinesMatchThePlainAlgorithmOnRandomFiles) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(rng() % 400, 'a');
+    for (char& c : bytes) {
+      unsigned r = rng() % 16;
+      c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\0' : char('a' + r);
+    }
+    put("random.txt", bytes);
+    int f = VM_FileRead(name("random.txt"));
+    PlainLineReader plain{std::fopen(path("random.txt").c_str(), "rb"), int(rng() % 3) * 40};
+    ASSERT_NE(plain.f, nullptr);
+    int s = VM_NewKXStr(plain.capacity);
+    for (int call = 0; call < 12; ++call) {
+      int pos = rng() % 4 == 0 ? int(rng() % (bytes.size() + 4)) : -1;
+      std::string expect = plain.read(pos);
+      ASSERT_EQ(VM_FileReadStr(f, pos, s), 0);
+      ASSERT_EQ(str(s), expect) << "round " << round << " call " << call << " at " << pos;
+      ASSERT_EQ(VM_StrBufferSize(s), plain.capacity) << "round " << round << " call " << call;
+      ASSERT_EQ(VM_FilePos(f), std::ftell(plain.f)) << "round " << round << " call " << call;
+      ASSERT_EQ(VM_FileEOF(f), std::ftell(plain.f) >= long(bytes.size()) ? 1 : 0);
+    }
+    std::fclose(plain.f);
+    VM_FileClose(f);
+  }
 }
 
 TEST_F(Files, OffsetReadsLeaveThePosition) {
