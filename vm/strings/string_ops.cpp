@@ -47,7 +47,8 @@ int32_t trim_set() {
 KXAPI int KXCALL VM_CopyStrToStr(int dst, int src) noexcept {
   if (dst == src || !is_string(dst)) return 0;
   int32_t len = str_len(src);
-  // The last clause only adds the text layout filled to its block size: the copy would not fit.
+  // The last clause adds only copies that would not fit otherwise: a text filled to its block
+  // size, or a block too small for its layout.
   bool grow = (str_len(dst) < len && str_capacity(dst) < len) || str_room(dst) < len;
   if (grow && len <= INT32_MAX - 21) str_resize(dst, len + 16);
   StrView v = str_view(src);
