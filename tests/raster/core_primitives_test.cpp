@@ -299,6 +299,29 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
   }
 }
 
+// Clipped fills whose centre lies outside the viewport: the spans of rows cy + k and
+// cy - k + 1 for k = 1 .. ry - 1, clipped, straight from the table.
+TEST(CoreCircles, HugeFillsAroundTheViewport) {
+  auto hw = [](int k, int r, int s) {
+    const int idx = int(int64_t(k) * 16384 / r);
+    return int((int64_t(idx < 16384 ? g_raster.quarterCircle[idx] : 0) * s) >> 14);
+  };
+  struct { int cx, cy, rx, ry; } cases[] = {{30, 1030, 1000, 1000}, {30, -970, 1000, 1000}, {-900, 20, 930, 15}, {20, 70, 40, 13}};
+  for (auto e : cases) {
+    Canvas c(64, 64);
+    QRIX_Ellipse(e.cx, e.cy, e.rx, e.ry, 0xFFFFFF, 2);
+    Points want;
+    for (int k = 1; k < e.ry; ++k) {
+      const int w = hw(k, e.ry, e.rx);
+      for (int y : {e.cy + k, e.cy - k + 1})
+        for (int x = std::max(e.cx - w, 0); x < std::min(e.cx + w, 64); ++x)
+          if (y >= 0 && y < 64) want.insert({x, y});
+    }
+    EXPECT_FALSE(want.empty()) << e.cx << "," << e.cy;
+    EXPECT_EQ(c.drawn(), want) << e.cx << "," << e.cy;
+  }
+}
+
 std::vector<std::pair<int, int>> in_order(const Canvas& c) {
   std::vector<std::pair<int, int>> v;
   for (int y = 0; y < c.h; ++y)
