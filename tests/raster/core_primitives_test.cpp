@@ -105,6 +105,14 @@ TEST(CorePoints, ReadBackPerFormat) {
   QRIX_SetBuffer(bad.mem.data(), bad.pitch, 9);
   EXPECT_EQ(QRIX_Point(1, 1), 0);
   EXPECT_EQ(QRIX_FastPoint_JT(1, 1), 0);
+  // The reader table also has codes 0 (5-6-5) and 6 (32-bit), which the plain reads refuse.
+  bad.set(1, 1, 0xAB12FFFF);
+  QRIX_SetBuffer(bad.mem.data(), bad.pitch, 0);
+  EXPECT_EQ(uint32_t(QRIX_FastPoint_JT(2, 1)), 0x00F8FCF8u);  // 16-bit pixel 2: the low half of 0xAB12FFFF
+  EXPECT_EQ(QRIX_FastPoint(2, 1), 0);
+  QRIX_SetBuffer(bad.mem.data(), bad.pitch, 6);
+  EXPECT_EQ(uint32_t(QRIX_FastPoint_JT(1, 1)), 0xAB12FFFFu);
+  EXPECT_EQ(QRIX_FastPoint(1, 1), 0);
 }
 
 TEST(CorePoints, PokeRespectsDescriptorViewport) {
@@ -347,6 +355,26 @@ TEST(CoreLines, PixelSequences) {
     auto want = k.want;
     std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
     EXPECT_EQ(got, want) << k.x1 << "," << k.y1 << " -> " << k.x2 << "," << k.y2 << " flags " << k.flags;
+  }
+}
+
+// The draw-mode line steps in 18.14, the solid line in 16.16: on (0, 0) - (2, 113) the
+// coarser slope falls behind and row 85 is drawn one column further left.
+TEST(CoreLines, DrawModeLineStepsInCoarserFixedPoint) {
+  Canvas solid(4, 120), blend(4, 120);
+  QRIX_SetBuffer(solid.mem.data(), solid.pitch, 4);
+  QRIX_WriteLine(0, 0, 2, 113, 0xFFFFFF, 1);
+  QRIX_SetBuffer(blend.mem.data(), blend.pitch, 4);
+  QRIX_WriteDrawModeLine(0, 0, 2, 113, 0xFFFFFF, 32);
+  EXPECT_EQ(solid.at(2, 85), 0xFFFFFFu);
+  EXPECT_EQ(solid.at(1, 85), 0u);
+  EXPECT_EQ(blend.at(1, 85), 0x7F7F7Fu);
+  EXPECT_EQ(blend.at(2, 85), 0u);
+  for (int y = 0; y <= 113; ++y) {
+    EXPECT_EQ(solid.extent(y).second - solid.extent(y).first, 1) << y;
+    if (y != 85) {
+      EXPECT_EQ(blend.extent(y), solid.extent(y)) << y;
+    }
   }
 }
 
