@@ -287,6 +287,10 @@ TEST(CoreCircles, OutlinesDrawTheirPointSet) {
   QRIX_OpenCircle(30, 30, 9, 0xFFFFFF, 1 | 512);
   for (auto [x_, y_] : e.drawn()) EXPECT_GE(x_, 30);
   EXPECT_EQ(e.at(38, 30), 0xFFFFu);  // the RGB colour converted once
+  Canvas in(64, 64, 1);
+  QRIX_OpenCircle(30, 30, 9, 0xFFFFFF, 1 | 512);  // inside: direct pixels, converted once too
+  EXPECT_EQ(in.at(38, 30), 0xFFFFu);
+  EXPECT_EQ(in.at(22, 30), 0xFFFFu);
 }
 
 TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
