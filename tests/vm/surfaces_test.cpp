@@ -363,6 +363,14 @@ TEST_F(Surfaces, NoCurrentSurfaceOrAnUndrawableTypeDrawsNothing) {
   for (auto& f : all) f();
   EXPECT_EQ(calls, std::vector<std::string>{"SetBufferViewPort(0,0,16,16)"});
   EXPECT_EQ(KX_GetCurrentSurface(), 0);
+  // Nor is one whose bank shrank below its record (the block may stay where it was).
+  const int shrunk = make_fx_image(16, 16, 1);
+  KX_SetCurrentSurface(shrunk);
+  VM_Resize(shrunk, 20);
+  calls.clear();
+  for (auto& f : all) f();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(KX_GetCurrentSurface(), 0);
   const int other = make_fx_image(16, 16, 1);
   KX_SetCurrentSurface(other);
   static_cast<ImageRecord*>(VM_BankPtr(other))->imageType.type = 3;
