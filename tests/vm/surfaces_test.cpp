@@ -377,6 +377,15 @@ TEST_F(Surfaces, NoCurrentSurfaceOrAnUndrawableTypeDrawsNothing) {
   calls.clear();
   for (auto& f : all) f();
   EXPECT_EQ(calls, std::vector<std::string>{"FastDot(1,1,1,1)"}) << "only KX_Dot2, into the buffer already held";
+  // Held locked, the type still rules out every command but KX_Dot (which has no type test) and
+  // the two that use the lock as they find it.
+  lock_of(other).locked = 1;
+  calls.clear();
+  for (auto& f : all) f();
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetBuffer(null,0,1)", "FastDot(1,1,1,1)", "FastDot(1,1,1,1)",
+                                             "SetBuffer(null,0,1)"}));
+  EXPECT_EQ(KX_Point(1, 1), 0);
+  lock_of(other).locked = 0;
 }
 
 TEST_F(Surfaces, HardwareFillForSolidBoxesOnDirectDrawSurfaces) {
