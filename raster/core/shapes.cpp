@@ -1,6 +1,7 @@
 // Boxes, circles and ellipses: outlines through the line and pixel writers, fills as span
 // lists built from the quarter-circle table.
 #include <algorithm>
+#include <utility>
 #include "numeric.h"
 #include "pixel.h"
 #include "writers.h"
@@ -29,13 +30,23 @@ int classify(int cx, int cy, int rx, int ry) {
 
 int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID; }
 
-// Offsets k in [0, r) with c - k or c + k inside [lo, hi): the only ones a clipped outline
-// can draw, so a huge shape around the viewport costs no more than the viewport.
+// The smallest range holding the parts of [a1, b1] and [a2, b2] that lie in [lo, hi]
+// (first > last when neither has any). Each part is clipped on its own, so an interval lying
+// wholly below lo does not stretch the range down to lo.
 struct Range { int first, last; };
+Range hull_within(int64_t a1, int64_t b1, int64_t a2, int64_t b2, int64_t lo, int64_t hi) {
+  int64_t first = hi + 1, last = lo - 1;
+  for (auto [a, b] : {std::pair{a1, b1}, std::pair{a2, b2}}) {
+    a = std::max(a, lo), b = std::min(b, hi);
+    if (a <= b) first = std::min(first, a), last = std::max(last, b);
+  }
+  return first <= last ? Range{int(first), int(last)} : Range{0, -1};
+}
+
+// Offsets k in [0, r) with c + k or c - k inside [lo, hi): the only ones a clipped outline
+// can draw, so a huge shape around the viewport costs no more than the viewport.
 Range offsets_meeting(int c, int r, int lo, int hi) {
-  const int64_t a = std::min<int64_t>(int64_t(lo) - c, int64_t(c) - hi + 1);
-  const int64_t b = std::max<int64_t>(int64_t(hi) - 1 - c, int64_t(c) - lo);
-  return Range{int(std::max<int64_t>(0, a)), int(std::min<int64_t>(int64_t(r) - 1, b))};
+  return hull_within(int64_t(lo) - c, int64_t(hi) - 1 - c, int64_t(c) - hi + 1, int64_t(c) - lo, 0, int64_t(r) - 1);
 }
 
 // Calls put(x, y) for every point of the outline, coinciding points each time they occur.
@@ -175,8 +186,9 @@ KXAPI void KXCALL QRIX_FilledEllipse(int cx, int cy, int rx, int ry, int nativeC
   const Viewport vp = g_raster.vp;
   if (vp.y2 <= vp.y1) return;
   // Only offsets whose rows (cy + k or cy - k + 1) meet the viewport; each row occurs once.
-  const int64_t lo = std::max<int64_t>(1, std::min<int64_t>(int64_t(vp.y1) - cy, int64_t(cy) + 1 - (vp.y2 - 1)));
-  const int64_t hi = std::min<int64_t>(ry - 1, std::max<int64_t>(int64_t(vp.y2) - 1 - cy, int64_t(cy) + 1 - vp.y1));
+  const Range ks = hull_within(int64_t(vp.y1) - cy, int64_t(vp.y2) - 1 - cy, int64_t(cy) + 2 - vp.y2,
+                               int64_t(cy) + 1 - vp.y1, 1, int64_t(ry) - 1);
+  const int64_t lo = ks.first, hi = ks.last;
   if (lo > hi) return;
   const int64_t maxRecords = std::min<int64_t>(2 * (hi - lo + 1), 2 * (int64_t(vp.y2) - vp.y1));
   if (maxRecords > INT32_MAX) return;

@@ -239,26 +239,60 @@ TEST(Polygons, GouraudWithOneColourDoesNotDrift) {
 int channel(uint32_t c, int i) { return int(c >> (16 - 8 * i)) & 255; }
 
 TEST(Polygons, GouraudClippedAtTheLeftKeepsItsColours) {
-  PolyCanvas wide(64, 48, FMT_XRGB32), clipped(64, 48, FMT_XRGB32);
-  wide.bind();
-  QRIX_TriG(2, 0, 0xFF0000, 60, 10, 0x00FF00, 20, 45, 0x0000FF, 0);
-  clipped.bind();
-  QRIX_SetBufferViewPort(25, 0, 64, 48);
-  QRIX_TriG(2, 0, 0xFF0000, 60, 10, 0x00FF00, 20, 45, 0x0000FF, 0);
-  int compared = 0;
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) {
-      if (x < 25) {
-        ASSERT_EQ(clipped.at(x, y), clipped.guard_value()) << x << "," << y;
-        continue;
+  // The second triangle's apex row lies inside the viewport with zero width: no colour step is
+  // taken from it.
+  const int tris[2][9] = {{2, 0, 0xFF0000, 60, 10, 0x00FF00, 20, 45, 0x0000FF},
+                          {30, 2, 0xFF0000, 60, 40, 0x00FF00, 5, 40, 0x0000FF}};
+  for (const int* t : tris) {
+    PolyCanvas wide(64, 48, FMT_XRGB32), clipped(64, 48, FMT_XRGB32);
+    wide.bind();
+    QRIX_TriG(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], 0);
+    clipped.bind();
+    QRIX_SetBufferViewPort(25, 0, 64, 48);
+    QRIX_TriG(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], 0);
+    int compared = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if (x < 25) {
+          ASSERT_EQ(clipped.at(x, y), clipped.guard_value()) << x << "," << y;
+          continue;
+        }
+        ASSERT_EQ(clipped.at(x, y) == clipped.guard_value(), wide.at(x, y) == wide.guard_value()) << x << "," << y;
+        if (wide.at(x, y) == wide.guard_value()) continue;
+        for (int i = 0; i < 3; ++i)  // only the per-span step's truncation may differ
+          ASSERT_LE(std::abs(channel(clipped.at(x, y), i) - channel(wide.at(x, y), i)), 1) << x << "," << y;
+        ++compared;
       }
-      ASSERT_EQ(clipped.at(x, y) == clipped.guard_value(), wide.at(x, y) == wide.guard_value()) << x << "," << y;
-      if (wide.at(x, y) == wide.guard_value()) continue;
-      for (int i = 0; i < 3; ++i)  // only the per-span step's truncation may differ
-        ASSERT_LE(std::abs(channel(clipped.at(x, y), i) - channel(wide.at(x, y), i)), 1) << x << "," << y;
-      ++compared;
+    EXPECT_GT(compared, 500);
+  }
+}
+
+TEST(Polygons, GouraudClippedAtTopAndBottomKeepsItsRowsExactly) {
+  // The colour accumulators advance over the rows above the viewport as x does, so every visible
+  // row is the unclipped one. The pentagon's first edges end above the viewport (skipped whole);
+  // the triangle's straddle it.
+  struct Case {
+    int n, x[5], y[5], c[5];
+  } cases[] = {{5, {20, 36, 44, 24, 4}, {0, 6, 30, 44, 14}, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030}},
+               {3, {3, 40, 21}, {2, 20, 45}, {0x0000FF, 0xFF00FF, 0x00FF00}}};
+  for (const Case& k : cases) {
+    PolyCanvas wide(48, 48, FMT_XRGB32), clipped(48, 48, FMT_XRGB32);
+    for (PolyCanvas* c : {&wide, &clipped}) {
+      c->bind();
+      if (c == &clipped) QRIX_SetBufferViewPort(0, 9, 48, 31);
+      auto& v = poly_state.verts;
+      for (int i = 0; i < k.n; ++i) v.x[i] = k.x[i], v.y[i] = k.y[i], v.colour[i] = k.c[i];
+      QRIX_DrawGouraudPoly(k.n, 0);
     }
-  EXPECT_GT(compared, 500);
+    int compared = 0;
+    for (int y = -8; y < 56; ++y)
+      for (int x = -8; x < 56; ++x) {
+        const bool inside = y >= 9 && y < 31;
+        ASSERT_EQ(clipped.at(x, y), inside ? wide.at(x, y) : clipped.guard_value()) << x << "," << y << " n " << k.n;
+        compared += inside && wide.at(x, y) != wide.guard_value();
+      }
+    EXPECT_GT(compared, 300) << "n " << k.n;
+  }
 }
 
 TEST(Polygons, GouraudClippedSpanMovesColoursAlongTheUnclippedStep) {
@@ -283,6 +317,7 @@ TEST(Polygons, ViewportAboveRowZeroGetsRoomForAllItsRows) {
   std::free(qrix::g_raster.spans.records);
   qrix::g_raster.spans = {};
   QRIX_Quad(0, -50, 12, -50, 12, 4, 0, 4, 0xFFFFFF, 0);
+  EXPECT_GE(qrix::g_raster.spans.capacity, 54);  // an overflow would pass unseen without sanitizers
   EXPECT_NE(c.at(0, -50), c.guard_value());
   EXPECT_NE(c.at(0, 3), c.guard_value());
   EXPECT_EQ(c.at(0, 4), c.guard_value());
@@ -319,6 +354,7 @@ TEST(GouraudStrips, RampsStopOneStepShortOfTheEndColour) {
       {"clipped at the left advances", false, -2, 0x000000, 2, 0x0000FF, 5, {{0, 0x00007F}, {1, 0x0000BF}}},
       {"clipped at the right", false, 14, 0x000000, 20, 0x00FF00, 5, {{14, 0}, {15, 0x002A00}}},
       {"vertical ramp", true, 0, 0x000000, 4, 0x00FF00, 7, {{0, 0}, {1, 0x3F00}, {2, 0x7F00}, {3, 0xBF00}}},
+      {"vertical clipped at the top advances", true, -2, 0x000000, 2, 0x0000FF, 5, {{0, 0x00007F}, {1, 0x0000BF}}},
       {"vertical on column vpX2", true, 0, 0x000000, 4, 0x00FF00, 16, {}},
       {"horizontal on row vpY2", false, 0, 0x000000, 4, 0x00FF00, 16, {}},
   };

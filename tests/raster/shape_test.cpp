@@ -147,6 +147,17 @@ TEST_F(ShapeFixture, PairsAreClippedToTheViewport) {
   EXPECT_EQ(rows[1 + 4], 0);
 }
 
+TEST_F(ShapeFixture, CrossingsLeftOfZeroTruncateTowardZero) {
+  // -4.5 and -1.5 give pixels -4 .. -2; flooring them would draw -5 .. -3.
+  PolyCanvas c(8, 4, FMT_XRGB32);
+  QRIX_SetBufferViewPort(-8, 0, 8, 4);
+  for (float x : {-4.5f, -1.5f}) Shape_AddVert(x, 1);
+  QRIX_Draw_Shape_Span_Buffer(rows.data() + 1, 0, 0xFFFFFF, 2);
+  std::string got;
+  for (int x = -6; x < 1; ++x) got += c.at(x, 1) == c.guard_value() ? '.' : '#';
+  EXPECT_EQ(got, "..###..");
+}
+
 TEST_F(ShapeFixture, DrawModeGoesToTheStripWriterUnchanged) {
   PolyCanvas c(8, 4, FMT_XRGB32);
   c.clear(0x80);
