@@ -57,6 +57,11 @@ struct Checker {
       if (!transfer(r + 2 * k)) return false;
     return true;
   }
+  static bool all_int(const int32_t* r, int n) {
+    for (int k = 0; k < n; ++k)
+      if (r[2 * k] != VT_INT) return false;
+    return true;
+  }
   bool position(int32_t t) const { return uint32_t(t) <= uint32_t(words); }  // words: hands off
   // Entries of a list of n references in `room` words (negative n: empty); -1 when too long.
   static int list_length(int n, int room) { return n <= 0 ? 0 : n <= room / 2 ? n : -1; }
@@ -192,7 +197,7 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.c = next;
       s.refs = w + 2;
       s.target = slots + code[next - 1];
-      return H_CALL;
+      return Checker::all_int(w + 2, n) ? H_CALL_I : H_CALL;
     }
     case OP_POP_LIST: case OP_PUSH_LIST: {
       if (!FITS(OP_POP_LIST)) return H_GENERIC;
@@ -201,13 +206,16 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.n = n;
       s.refs = w + 1;
       s.next = slots + p + op::words_OP_POP_LIST + 2 * n;
-      return op == OP_POP_LIST ? H_POP_LIST : H_PUSH_LIST;
+      if (op == OP_PUSH_LIST) return H_PUSH_LIST;
+      return Checker::all_int(w + 1, n) ? H_POP_LIST_I : H_POP_LIST;
     }
     case OP_RETURN_VALUES: {
       // The result count comes from the stack: keep how many references could be pushed, up to
       // a bound that keeps decoding cheap (longer results are left to the reference).
       const int room = std::min((words - p - op::words_OP_RETURN_VALUES) / 2, kMaxResults);
       int n = 0;
+      while (n < room && ok.int_ref(w + 2 * n)) ++n;
+      s.b = n;
       while (n < room && ok.transfer(w + 2 * n)) ++n;
       s.n = n;
       s.refs = w;

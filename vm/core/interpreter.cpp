@@ -64,15 +64,15 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   code[code_words] = KX_OPCODE_FIRST - 1;  // the stop word the reference relies on
 
   // Hot state lives in locals for the whole slice; the stack count is written back on exit.
-  int32_t* const ints = v.ints;
+  register int32_t* const ints asm("ebp") = v.ints;
   float* const floats = v.floats;
   StackEntry* const stack = ctx->stack;
   const int stack_max = stack ? ctx->stackMax : 0;
   int sp = stack ? ctx->stackCount : 0;
   if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
   int pc = start;
-  int left = budget;
-  kx::Slot* s;
+  register int left asm("edi") = budget;
+  register kx::Slot* s asm("esi");
 
 #define DISPATCH() goto* s->handler
   // After a counted instruction: one unit used, and the slice ends when none is left.
@@ -257,6 +257,33 @@ L_CALL : {
   s = s->target;
   COUNTED();
 }
+L_CALL_I : {
+  // Only integer arguments: when they all fit, no entry needs the overflow test.
+  const int n = s->n;
+  if (sp + 2 + n > stack_max) goto L_CALL;
+  StackEntry* const e = stack + sp;
+  e[0].kind = SK_ADDRESS;
+  e[0].value = s->c;
+  e[1].kind = SK_ADDRESS;
+  e[1].value = s->b;
+  const int32_t* const refs = s->refs;
+  for (int k = 0; k < n; ++k) {
+    e[2 + k].kind = SK_INT;
+    e[2 + k].value = ints[refs[2 * k + 1]];
+  }
+  sp += 2 + n;
+  s = s->target;
+  COUNTED();
+}
+L_POP_LIST_I : {
+  const int32_t* const refs = s->refs;
+  for (int k = 0, n = s->n; k < n; ++k) {
+    if (sp <= 0 || uint32_t(stack[sp - 1].kind - SK_INT) > uint32_t(SK_FLOAT - SK_INT)) continue;
+    ints[refs[2 * k + 1]] = stack[--sp].value;
+  }
+  s = s->next;
+  COUNTED();
+}
 L_POP_LIST : {
   // A numeric entry of the other kind is popped and converted; addresses and placeholders stay.
   const int32_t* const refs = s->refs;
@@ -283,7 +310,16 @@ L_RETURN_VALUES : {
   pc = stack[sp - 2].value;
   sp -= 2;
   const int32_t* const refs = s->refs;
-  for (int k = 0; k < r; ++k) kx::push_variable(stack, sp, stack_max, v, refs[2 * k], refs[2 * k + 1]);
+  if (r <= s->b && sp + r <= stack_max) {
+    // Integers only, all fitting: no tag or overflow test per entry.
+    for (int k = 0; k < r; ++k) {
+      stack[sp + k].kind = SK_INT;
+      stack[sp + k].value = ints[refs[2 * k + 1]];
+    }
+    if (r > 0) sp += r;
+  } else {
+    for (int k = 0; k < r; ++k) kx::push_variable(stack, sp, stack_max, v, refs[2 * k], refs[2 * k + 1]);
+  }
   COUNTED_AT_PC();
 }
 

@@ -32,7 +32,7 @@ int reference_execute(ProgramContext* ctx, int start, int budget) noexcept;
   X(GOTO) X(GOSUB) X(RETURN) X(IFNOT_I) X(IFNOT_F) X(IFZERO_I) X(IFZERO_F) X(NEXT_II) X(NEXT_FF) \
   X(EQ_III) X(NE_III) X(LT_III) X(GT_III) X(LE_III) X(GE_III)                                   \
   X(LT_III_IFNOT) X(GT_III_IFNOT) X(LE_III_IFNOT) X(GE_III_IFNOT) X(EQ_III_IFNOT) X(NE_III_IFNOT) \
-  X(PUSH_I) X(CALL) X(POP_LIST) X(PUSH_LIST) X(RETURN_VALUES)
+  X(PUSH_I) X(CALL) X(CALL_I) X(POP_LIST) X(POP_LIST_I) X(PUSH_LIST) X(RETURN_VALUES)
 
 enum DecodedHandler {
 #define KX_DECODED_ENUM(name) H_##name,
@@ -45,7 +45,8 @@ enum DecodedHandler {
 // and position in a decoded slot has been checked against the image and the tables.
 struct Slot {
   const void* handler;
-  int32_t a, b, c;       // variable indexes (destination first), or a pushed position
+  int32_t a, b, c;       // variable indexes (destination first), or a pushed position; for
+                         // RETURN_VALUES b is the longest result list of integers only
   int32_t n;             // list length; for RETURN_VALUES the longest result list allowed
   struct Slot* target;   // jump target
   struct Slot* next;     // the following instruction, for instructions of variable length
