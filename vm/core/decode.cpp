@@ -110,7 +110,19 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.b = w[3];
       s.c = w[5];
       const int k = op == OP_ADD ? 0 : op == OP_SUB ? 1 : op == OP_MUL ? 2 : 3;
-      if (ok.int_ref(w) && ok.int_ref(w + 2) && ok.int_ref(w + 4)) return DecodedHandler(H_ADD_III + k);
+      if (ok.int_ref(w) && ok.int_ref(w + 2) && ok.int_ref(w + 4)) {
+        // An integer loop step right after: uncounted, so nothing can end the slice between them.
+        const int q = p + op::words_OP_ADD;
+        const int32_t* const u = code + q + 1;
+        if (k < 2 && q <= words - op::words_OP_NEXT && code[q] == OP_NEXT && ok.int_ref(u) && ok.int_ref(u + 2) &&
+            ok.position(u[4])) {
+          s.n = u[1];
+          s.e = u[3];
+          s.target = slots + u[4];
+          return k == 0 ? H_ADD_III_NEXT : H_SUB_III_NEXT;
+        }
+        return DecodedHandler(H_ADD_III + k);
+      }
       if (ok.float_ref(w) && ok.float_ref(w + 2) && ok.float_ref(w + 4)) return DecodedHandler(H_ADD_FFF + k);
       return H_GENERIC;
     }
@@ -197,7 +209,8 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.c = next;
       s.refs = w + 2;
       s.target = slots + code[next - 1];
-      return Checker::all_int(w + 2, n) ? H_CALL_I : H_CALL;
+      if (!Checker::all_int(w + 2, n)) return H_CALL;
+      return n == 1 ? H_CALL_I1 : n == 2 ? H_CALL_I2 : H_CALL_I;
     }
     case OP_POP_LIST: case OP_PUSH_LIST: {
       if (!FITS(OP_POP_LIST)) return H_GENERIC;
@@ -207,7 +220,10 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.refs = w + 1;
       s.next = slots + p + op::words_OP_POP_LIST + 2 * n;
       if (op == OP_PUSH_LIST) return H_PUSH_LIST;
-      return Checker::all_int(w + 1, n) ? H_POP_LIST_I : H_POP_LIST;
+      if (!Checker::all_int(w + 1, n)) return H_POP_LIST;
+      s.a = w[2];
+      if (n == 2) s.b = w[4];
+      return n == 1 ? H_POP_LIST_I1 : n == 2 ? H_POP_LIST_I2 : H_POP_LIST_I;
     }
     case OP_RETURN_VALUES: {
       // The result count comes from the stack: keep how many references could be pushed, up to

@@ -64,15 +64,15 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   code[code_words] = KX_OPCODE_FIRST - 1;  // the stop word the reference relies on
 
   // Hot state lives in locals for the whole slice; the stack count is written back on exit.
-  register int32_t* const ints asm("ebp") = v.ints;
+  int32_t* const ints = v.ints;
   float* const floats = v.floats;
   StackEntry* const stack = ctx->stack;
   const int stack_max = stack ? ctx->stackMax : 0;
   int sp = stack ? ctx->stackCount : 0;
   if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
   int pc = start;
-  register int left asm("edi") = budget;
-  register kx::Slot* s asm("esi");
+  int left = budget;
+  kx::Slot* s;
 
 #define DISPATCH() goto* s->handler
   // After a counted instruction: one unit used, and the slice ends when none is left.
@@ -153,6 +153,24 @@ L_MOVE_FF:
   THREE(L_DIV_INT, ints, div_int(x, y), OP_DIV_INT)
 #undef THREE
 
+  // An integer sum or difference followed by the integer loop step: one dispatch for both.
+#define THEN_NEXT(label, expr)                                                         \
+  label : {                                                                            \
+    const int32_t x = ints[s->b], y = ints[s->c];                                      \
+    ints[s->a] = (expr);                                                               \
+    const int32_t n = kx::wrap_add(ints[s->n], 1);                                     \
+    if (__builtin_expect(n > ints[s->e], 0)) {                                         \
+      s += kx::op::words_OP_ADD + kx::op::words_OP_NEXT;                               \
+    } else {                                                                           \
+      ints[s->n] = n;                                                                  \
+      s = s->target;                                                                   \
+    }                                                                                  \
+    COUNTED();                                                                         \
+  }
+  THEN_NEXT(L_ADD_III_NEXT, kx::wrap_add(x, y))
+  THEN_NEXT(L_SUB_III_NEXT, kx::wrap_sub(x, y))
+#undef THEN_NEXT
+
   // ---- counted single-variable updates ----
 L_INC_I:
   ints[s->a] = kx::wrap_add(ints[s->a], 1);
@@ -199,7 +217,7 @@ L_IFZERO_F:
 L_NEXT_II : {
   // The counter keeps its last value when the loop ends.
   const int32_t n = kx::wrap_add(ints[s->a], 1);
-  if (n > ints[s->b]) {
+  if (__builtin_expect(n > ints[s->b], 0)) {
     STEP(OP_NEXT);
   } else {
     ints[s->a] = n;
@@ -275,10 +293,55 @@ L_CALL_I : {
   s = s->target;
   COUNTED();
 }
+  // One or two integer arguments: the entries written without a loop.
+L_CALL_I1 : {
+  if (sp + 3 > stack_max) goto L_CALL;
+  StackEntry* const e = stack + sp;
+  e[0].kind = SK_ADDRESS;
+  e[0].value = s->c;
+  e[1].kind = SK_ADDRESS;
+  e[1].value = s->b;
+  e[2].kind = SK_INT;
+  e[2].value = ints[s->refs[1]];
+  sp += 3;
+  s = s->target;
+  COUNTED();
+}
+L_CALL_I2 : {
+  if (sp + 4 > stack_max) goto L_CALL;
+  StackEntry* const e = stack + sp;
+  const int32_t* const refs = s->refs;
+  e[0].kind = SK_ADDRESS;
+  e[0].value = s->c;
+  e[1].kind = SK_ADDRESS;
+  e[1].value = s->b;
+  e[2].kind = SK_INT;
+  e[2].value = ints[refs[1]];
+  e[3].kind = SK_INT;
+  e[3].value = ints[refs[3]];
+  sp += 4;
+  s = s->target;
+  COUNTED();
+}
+  // An entry is taken into an integer when it is SK_INT or SK_FLOAT.
+#define POPS_INTO_INT(e) (uint32_t((e).kind - SK_INT) <= uint32_t(SK_FLOAT - SK_INT))
+L_POP_LIST_I2:
+  if (sp >= 2 && POPS_INTO_INT(stack[sp - 1]) && POPS_INTO_INT(stack[sp - 2])) {
+    ints[s->a] = stack[sp - 1].value;
+    ints[s->b] = stack[sp - 2].value;
+    sp -= 2;
+    s = s->next;
+    COUNTED();
+  }
+  goto L_POP_LIST_I;
+L_POP_LIST_I1:
+  if (sp >= 1 && POPS_INTO_INT(stack[sp - 1])) ints[s->a] = stack[--sp].value;
+  s = s->next;
+  COUNTED();
 L_POP_LIST_I : {
   const int32_t* const refs = s->refs;
   for (int k = 0, n = s->n; k < n; ++k) {
-    if (sp <= 0 || uint32_t(stack[sp - 1].kind - SK_INT) > uint32_t(SK_FLOAT - SK_INT)) continue;
+    if (sp <= 0 || !POPS_INTO_INT(stack[sp - 1])) continue;
     ints[refs[2 * k + 1]] = stack[--sp].value;
   }
   s = s->next;
@@ -337,4 +400,5 @@ done:
 #undef COUNTED
 #undef STEP
 #undef COUNTED_AT_PC
+#undef POPS_INTO_INT
 }

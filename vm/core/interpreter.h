@@ -32,7 +32,9 @@ int reference_execute(ProgramContext* ctx, int start, int budget) noexcept;
   X(GOTO) X(GOSUB) X(RETURN) X(IFNOT_I) X(IFNOT_F) X(IFZERO_I) X(IFZERO_F) X(NEXT_II) X(NEXT_FF) \
   X(EQ_III) X(NE_III) X(LT_III) X(GT_III) X(LE_III) X(GE_III)                                   \
   X(LT_III_IFNOT) X(GT_III_IFNOT) X(LE_III_IFNOT) X(GE_III_IFNOT) X(EQ_III_IFNOT) X(NE_III_IFNOT) \
-  X(PUSH_I) X(CALL) X(CALL_I) X(POP_LIST) X(POP_LIST_I) X(PUSH_LIST) X(RETURN_VALUES)
+  X(ADD_III_NEXT) X(SUB_III_NEXT)                                                               \
+  X(PUSH_I) X(CALL) X(CALL_I) X(CALL_I1) X(CALL_I2) X(POP_LIST) X(POP_LIST_I) X(POP_LIST_I1) X(POP_LIST_I2) \
+  X(PUSH_LIST) X(RETURN_VALUES)
 
 enum DecodedHandler {
 #define KX_DECODED_ENUM(name) H_##name,
@@ -50,7 +52,10 @@ struct Slot {
   int32_t n;             // list length; for RETURN_VALUES the longest result list allowed
   struct Slot* target;   // jump target
   struct Slot* next;     // the following instruction, for instructions of variable length
-  const int32_t* refs;   // the references of a list instruction, in the image
+  union {
+    const int32_t* refs;  // the references of a list instruction, in the image
+    int32_t e;            // a further index, for two instructions in one slot
+  };
 };
 static_assert(sizeof(Slot) == 32, "slot positions are found by a shift");
 
