@@ -221,7 +221,7 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
       s.next = slots + p + op::words_OP_POP_LIST + 2 * n;
       if (op == OP_PUSH_LIST) return H_PUSH_LIST;
       if (!Checker::all_int(w + 1, n)) return H_POP_LIST;
-      s.a = w[2];
+      if (n >= 1) s.a = w[2];
       if (n == 2) s.b = w[4];
       return n == 1 ? H_POP_LIST_I1 : n == 2 ? H_POP_LIST_I2 : H_POP_LIST_I;
     }
