@@ -75,10 +75,11 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   kx::Slot* s;
 
 #define DISPATCH() goto* s->handler
-  // After a counted instruction: one unit used, and the slice ends when none is left.
+  // After a counted instruction: one unit used, and the slice ends when none is left. At every
+  // dispatch at least one unit is left, so the unit just used may have been the last.
 #define COUNTED()                                                                      \
   do {                                                                                 \
-    if (--left <= 0) goto spent;                                                       \
+    if (--left == 0) goto spent;                                                       \
     DISPATCH();                                                                        \
   } while (0)
 #define STEP(name) s += kx::op::words_##name
@@ -86,7 +87,7 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
 #define COUNTED_AT_PC()                                                                \
   do {                                                                                 \
     if (uint32_t(pc) > uint32_t(code_words)) {                                         \
-      if (--left <= 0) goto done;                                                      \
+      if (--left == 0) goto done;                                                      \
       goto handoff;                                                                    \
     }                                                                                  \
     s = slots + pc;                                                                    \
@@ -246,7 +247,7 @@ L_NEXT_FF : {
   L_##name##_III_IFNOT : {                                                             \
     const bool r = float(ints[s->b]) rel float(ints[s->c]);                            \
     ints[s->a] = r;                                                                    \
-    if (--left <= 0) {                                                                 \
+    if (--left == 0) {                                                                 \
       s = s->next;                                                                     \
       goto spent;                                                                      \
     }                                                                                  \
