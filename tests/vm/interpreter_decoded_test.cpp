@@ -69,6 +69,12 @@ class Generator {
       w.insert(w.end(), {chance(50) ? OP_IFNOT : OP_IFNOT2, VT_INT, chance(90) ? d : index(), position(size)});
       return;
     }
+    if (chance(5)) {  // a loop body ending in a sum and the integer loop step
+      const int at = int(w.size());
+      w.insert(w.end(), {OP_ADD + 2 * pick(0, 3), tag(), index(), tag(), index(), tag(), index()});
+      w.insert(w.end(), {OP_NEXT, tag(), index(), tag(), index(), chance(60) ? at : position(size)});
+      return;
+    }
     if (chance(6)) {  // a call of a subroutine that pops its arguments and returns values
       const int n = pick(0, 2), r = pick(0, 3);
       const int sub = int(w.size()) + 4 + 2 * n + 2, end = sub + 2 + 2 * n + 7;
@@ -219,6 +225,59 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
   EXPECT_GT(handoffs, 5000);
   EXPECT_GT(spent, 5000);
   EXPECT_GT(generic_pokes, 3000);
+}
+
+// Runs a random program to a fixed number of budget units (or hand-offs); the host's answer to
+// each hand-off, pokes included, depends only on how many hand-offs came before.
+struct End {
+  std::vector<int32_t> words;  // variables as bits, the stack, then pc, cycles and hand-offs
+  bool operator==(const End&) const = default;
+};
+template <class Budget> End run_random(unsigned seed, Budget budget) {
+  Generator g(seed);
+  const int size = g.pick(8, 90);
+  const std::vector<int32_t> image = g.image(size);
+  Context c(VM_AllocProgram(size, kStack, kInts, kFloats));
+  for (int i = 0; i < size; ++i) VM_PokeProgramMemory(c.get(), i, image[i]);
+  keep_ifzero_forward(c.get(), size);
+  for (int i = 0; i < kInts; ++i) VM_PokeIntVariable(c.get(), i, int(seed % 5) - 1 + i);
+  for (int i = 0; i < kFloats; ++i) VM_PokeFloatVariable(c.get(), i, 0.5f * i - 1.0f);
+  constexpr int kUnits = 3000, kHandoffs = 300;
+  int pc = 0, units = 0, handoffs = 0;
+  while (units < kUnits && handoffs < kHandoffs) {
+    pc = VM_Execute(c.get(), pc, std::min(budget(), kUnits - units));
+    units += VM_GetExecutedCycles(c.get());
+    if (VM_GetLastExecutionState(c.get()) != XS_HANDOFF) continue;
+    ++handoffs;
+    Generator host(seed * 1000 + handoffs);
+    pc = uint32_t(pc) < uint32_t(size - 1) ? pc + 1 : host.pick(0, size - 1);
+    if (handoffs % 3 == 0) {
+      std::vector<int32_t> fresh;
+      host.instruction(fresh, size);
+      const int at = host.pick(0, size - 1);
+      for (int i = 0; i < int(fresh.size()) && at + i < size; ++i) VM_PokeProgramMemory(c.get(), at + i, fresh[i]);
+      keep_ifzero_forward(c.get(), size);
+    }
+  }
+  End e;
+  e.words.assign(c->intVars, c->intVars + kInts);
+  for (int i = 0; i < kFloats; ++i) {
+    int32_t bits;
+    std::memcpy(&bits, &c->floatVars[i], sizeof bits);
+    e.words.push_back(bits);
+  }
+  for (int i = 0; i < 3 * VM_GetStackCurrentSize(c.get()); ++i) e.words.push_back(VM_Stack_Peek(c.get(), i));
+  e.words.insert(e.words.end(), {pc, units, handoffs});
+  return e;
+}
+
+TEST(DecodedInterpreter, RandomProgramsEndAlikeInOneSliceOrMany) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    const End whole = run_random(seed, [] { return INT_MAX; });
+    std::mt19937 rng(seed);
+    const End sliced = run_random(seed, [&] { return int(rng() % 9) - 1; });
+    EXPECT_EQ(sliced.words, whole.words) << "seed " << seed;
+  }
 }
 
 // A host that hands the context a new image or new tables is followed, not the old decoding.
