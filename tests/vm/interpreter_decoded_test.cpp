@@ -313,4 +313,22 @@ TEST(DecodedInterpreter, FollowsANewImagePointerAndNewTables) {
   EXPECT_EQ(VM_PeekIntVariable(c.get(), 0), 30);
 }
 
+// Pokes of the last words of an instruction that has run, where nothing after it was decoded.
+TEST(DecodedInterpreter, SeesAPokeOfTheLastWordsOfARunInstruction) {
+  Context c(VM_AllocProgram(10, 16, 4, 4));
+  const int32_t image[] = {2000, OP_CALL, 2, 0, VT_INT, 1, VT_INT, 2, 0, 2000};
+  for (int i = 0; i < 10; ++i) VM_PokeProgramMemory(c.get(), i, image[i]);
+  VM_PokeIntVariable(c.get(), 2, 22);
+  VM_PokeIntVariable(c.get(), 3, 33);
+  EXPECT_EQ(VM_Execute(c.get(), 1, 100), 0);
+  EXPECT_EQ(VM_Stack_Peek(c.get(), 3 * 3 + 2), 22);
+  VM_PokeProgramMemory(c.get(), 8, 9);  // the target
+  EXPECT_EQ(VM_Execute(c.get(), 1, 100), 9);
+  VM_PokeProgramMemory(c.get(), 7, 3);  // the second argument's index
+  EXPECT_EQ(VM_Execute(c.get(), 1, 100), 9);
+  EXPECT_EQ(VM_GetStackCurrentSize(c.get()), 12);
+  EXPECT_EQ(VM_Stack_Peek(c.get(), 7 * 3 + 2), 22);
+  EXPECT_EQ(VM_Stack_Peek(c.get(), 11 * 3 + 2), 33);
+}
+
 }  // namespace

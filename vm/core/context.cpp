@@ -110,7 +110,8 @@ KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* ctx, int wordIndex, int v
   if (word == value) return;
   word = value;
   // Instructions decoded from the old word are decoded again on the next slice.
-  if (auto* d = static_cast<kx::DecodedImage*>(ctx->decoded)) d->stale = 1;
+  auto* d = static_cast<kx::DecodedImage*>(ctx->decoded);
+  if (d && kx::decoded_from(*d, wordIndex)) d->stale = 1;
 }
 KXAPI int KXCALL VM_PeekProgramMemory(ProgramContext* ctx, int wordIndex) noexcept {
   return ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords) ? ctx->code[wordIndex] : 0;

@@ -245,9 +245,28 @@ DecodedHandler decode(const DecodedImage& d, const int32_t* code, const Tables& 
 }  // namespace
 
 DecodedHandler decode_at(DecodedImage& d, const int32_t* code, const Tables& v, int p) noexcept {
+  Slot& s = d.slots[p];
+  const DecodedHandler h = decode(d, code, v, p, s);
+  // The words this slot was decoded from lie in p .. p + reach - 1 (GENERIC and HANDOFF depend
+  // on the opcode word alone: the reference reads the rest as it runs).
+  int reach = 14;  // fixed layouts, the fused pairs included
+  switch (h) {
+    case H_CALL: case H_CALL_I: case H_CALL_I1: case H_CALL_I2: reach = op::words_OP_CALL + 2 * s.n; break;
+    case H_POP_LIST: case H_POP_LIST_I: case H_POP_LIST_I1: case H_POP_LIST_I2: case H_PUSH_LIST:
+      reach = op::words_OP_POP_LIST + 2 * s.n;
+      break;
+    case H_RETURN_VALUES: reach = op::words_OP_RETURN_VALUES + 2 * (s.n + 1); break;
+    case H_HANDOFF: case H_GENERIC: reach = 1; break;
+    default: break;
+  }
   if (p < d.lo) d.lo = p;
   if (p > d.hi) d.hi = p;
-  return decode(d, code, v, p, d.slots[p]);
+  if (reach > d.reach) d.reach = reach;
+  return h;
+}
+
+bool decoded_from(const DecodedImage& d, int word) noexcept {
+  return word >= d.lo && word - d.reach <= d.hi;
 }
 
 }  // namespace kx

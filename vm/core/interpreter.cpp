@@ -54,11 +54,13 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
     d->float_count = v.float_count;
     d->lo = INT32_MAX;
     d->hi = -1;
+    d->reach = 0;
     d->stale = 0;
   } else if (d->stale) {
     for (int p = d->lo; p <= d->hi; ++p) slots[p].handler = labels[kx::H_DECODE];
     d->lo = INT32_MAX;
     d->hi = -1;
+    d->reach = 0;
     d->stale = 0;
   }
   code[code_words] = KX_OPCODE_FIRST - 1;  // the stop word the reference relies on

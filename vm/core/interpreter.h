@@ -67,6 +67,7 @@ struct DecodedImage {
   int32_t* built_for;    // the image the slots describe (null: never filled)
   uint32_t int_count, float_count;
   int32_t lo, hi;        // the decoded positions lie in lo..hi
+  int32_t reach;         // no decoded slot depends on a word at or past hi + reach
   int32_t stale;
 };
 
@@ -75,5 +76,7 @@ void decoded_image_free(DecodedImage* d) noexcept;
 
 // Decodes the instruction at p (0 <= p <= words) into its slot; returns its handler.
 DecodedHandler decode_at(DecodedImage& d, const int32_t* code, const Tables& v, int p) noexcept;
+// Whether a decoded slot may depend on this word of the image.
+bool decoded_from(const DecodedImage& d, int word) noexcept;
 
 }  // namespace kx
