@@ -39,6 +39,24 @@ TEST(Context, RefusesWhatCannotBeAllocated) {
   VM_DeleteProgram(nullptr);
 }
 
+// The decoded form is a speed-up the context may go without: an image too large for it (here
+// 2^26 - 2 words, past the decoded form's limit) is still a context, and runs.
+TEST(Context, AnImageTooLargeForTheDecodedFormStillRuns) {
+  const int words = (1 << 26) - 2;
+  Context c = fresh(words, 4, 2, 2);
+  ASSERT_TRUE(c);
+  const int end = words - 3;
+  VM_PokeProgramMemory(c.get(), end, OP_INC);
+  VM_PokeProgramMemory(c.get(), end + 1, VT_INT);
+  VM_PokeProgramMemory(c.get(), end + 2, 1);
+  VM_PokeProgramMemory(c.get(), 0, OP_GOTO);
+  VM_PokeProgramMemory(c.get(), 1, end);
+  EXPECT_EQ(VM_Execute(c.get(), 0, 10), words);  // off the end: handed off there
+  EXPECT_EQ(VM_GetLastExecutionState(c.get()), XS_HANDOFF);
+  EXPECT_EQ(VM_GetExecutedCycles(c.get()), 2);
+  EXPECT_EQ(VM_PeekIntVariable(c.get(), 1), 1);
+}
+
 TEST(Context, ZeroCapacityIgnoresPushesAndPopsGiveZero) {
   Context c = fresh(4, 0);
   VM_Stack_Push_Address(c.get(), 7);

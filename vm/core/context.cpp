@@ -25,8 +25,10 @@ KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int in
     ctx->code = codeWords < INT32_MAX ? zeroed<int32_t>(codeWords + 1) : nullptr;
     ctx->intVars = zeroed<int32_t>(intCount);
     ctx->floatVars = zeroed<float>(floatCount);
-    ctx->decoded = kx::decoded_image_new(codeWords);
-    failed = !ctx->code || !ctx->intVars || !ctx->floatVars || !ctx->decoded;
+    failed = !ctx->code || !ctx->intVars || !ctx->floatVars;
+    // The decoded form only speeds execution up: without it (an image too large for it) the
+    // reference interpreter runs the context.
+    if (!failed) ctx->decoded = kx::decoded_image_new(codeWords);
     if (StackEntry* stack = stackMax < INT32_MAX ? zeroed<StackEntry>(stackMax + 1) : nullptr) {
       ctx->stack = stack;
       ctx->stackMax = stackMax;
