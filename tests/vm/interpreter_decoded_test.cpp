@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -172,13 +173,13 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
     }
     std::mt19937 values(seed);
     for (int i = 0; i < kInts; ++i) {
-      const int32_t iv[] = {0, 1, -1, 2, 3, 7, INT_MIN, INT_MAX, 100};
+      const int32_t iv[] = {0, 1, -1, 2, 3, 7, INT_MIN, INT_MAX, 100, 16777217};
       const int32_t x = iv[values() % std::size(iv)];
       VM_PokeIntVariable(c.fast.get(), i, x);
       VM_PokeIntVariable(c.ref.get(), i, x);
     }
     for (int i = 0; i < kFloats; ++i) {
-      const float fv[] = {0.0f, 0.5f, -2.75f, 1.0f, 3.0f, 1e30f, -0.0f, 16777217.0f, 0.1f};
+      const float fv[] = {0.0f, 0.5f, -2.75f, 1.0f, 3.0f, 1e30f, -0.0f, 16777217.0f, 0.1f, NAN, -INFINITY, 2147483648.0f};
       const float x = fv[values() % std::size(fv)];
       VM_PokeFloatVariable(c.fast.get(), i, x);
       VM_PokeFloatVariable(c.ref.get(), i, x);
