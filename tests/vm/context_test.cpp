@@ -57,6 +57,29 @@ TEST(Context, AnImageTooLargeForTheDecodedFormStillRuns) {
   EXPECT_EQ(VM_PeekIntVariable(c.get(), 1), 1);
 }
 
+// A failed VM_AllocProgram hands the host a null context; every accessor refuses it cleanly.
+TEST(Context, NullContextIsRefusedByEveryAccessor) {
+  ProgramContext* const none = nullptr;
+  EXPECT_EQ(VM_GetStackMaxSize(none), 0);
+  EXPECT_EQ(VM_GetStackCurrentSize(none), 0);
+  VM_Stack_Push_Address(none, 1);
+  VM_Stack_Push_Variable(none, VT_INT, 0);
+  EXPECT_EQ(VM_Stack_Pop_Addr(none), 0);
+  EXPECT_EQ(VM_Stack_Pop_INT(none), 0);
+  EXPECT_EQ(VM_Stack_Peek(none, 0), 0);
+  VM_SetPC(none, 3);
+  EXPECT_EQ(VM_GetPC(none), 0);
+  EXPECT_EQ(VM_GetExecutedCycles(none), 0);
+  EXPECT_EQ(VM_GetLastExecutionState(none), XS_NOT_RUN);
+  VM_PokeProgramMemory(none, 0, 1);
+  EXPECT_EQ(VM_PeekProgramMemory(none, 0), 0);
+  VM_PokeIntVariable(none, 0, 1);
+  EXPECT_EQ(VM_PeekIntVariable(none, 0), 0);
+  VM_PokeFloatVariable(none, 0, 1.0f);
+  EXPECT_EQ(VM_PeekFloatVariable(none, 0), 0.0f);
+  EXPECT_EQ(VM_Execute(none, 5, 10), 5);
+}
+
 TEST(Context, ZeroCapacityIgnoresPushesAndPopsGiveZero) {
   Context c = fresh(4, 0);
   VM_Stack_Push_Address(c.get(), 7);

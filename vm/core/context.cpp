@@ -69,45 +69,54 @@ int& count_of(ProgramContext* ctx) {
 }  // namespace
 
 // Stack capacity in entries.
-KXAPI int KXCALL VM_GetStackMaxSize(ProgramContext* ctx) noexcept { return ctx->stackMax; }
+KXAPI int KXCALL VM_GetStackMaxSize(ProgramContext* ctx) noexcept { return ctx ? ctx->stackMax : 0; }
 // Entries in use.
-KXAPI int KXCALL VM_GetStackCurrentSize(ProgramContext* ctx) noexcept { return ctx->stackCount; }
+KXAPI int KXCALL VM_GetStackCurrentSize(ProgramContext* ctx) noexcept { return ctx ? ctx->stackCount : 0; }
 
 // Pushes an SK_ADDRESS entry; a full stack ignores it.
 KXAPI void KXCALL VM_Stack_Push_Address(ProgramContext* ctx, int value) noexcept {
+  if (!ctx) return;
   kx::push_entry(ctx->stack, count_of(ctx), capacity(ctx), SK_ADDRESS, value);
 }
 
 // Pops an SK_ADDRESS entry; 0 and nothing removed for any other top.
-KXAPI int KXCALL VM_Stack_Pop_Addr(ProgramContext* ctx) noexcept { return kx::pop_address(ctx->stack, count_of(ctx)); }
+KXAPI int KXCALL VM_Stack_Pop_Addr(ProgramContext* ctx) noexcept {
+  return ctx ? kx::pop_address(ctx->stack, count_of(ctx)) : 0;
+}
 // Pops an SK_INT or SK_ADDRESS entry; 0 and nothing removed for any other top.
-KXAPI int KXCALL VM_Stack_Pop_INT(ProgramContext* ctx) noexcept { return kx::pop_int(ctx->stack, count_of(ctx)); }
+KXAPI int KXCALL VM_Stack_Pop_INT(ProgramContext* ctx) noexcept { return ctx ? kx::pop_int(ctx->stack, count_of(ctx)) : 0; }
 
 // Word i of the stack storage (entry i / 3); 0 outside the storage.
 KXAPI int KXCALL VM_Stack_Peek(ProgramContext* ctx, int wordIndex) noexcept {
-  if (!ctx->stack || wordIndex < 0 || wordIndex / 3 > ctx->stackMax) return 0;
+  if (!ctx || !ctx->stack || wordIndex < 0 || wordIndex / 3 > ctx->stackMax) return 0;
   return reinterpret_cast<const int32_t*>(ctx->stack)[wordIndex];
 }
 
 // Pushes a variable of the current program (this context's before any slice has run); an index
 // outside its table pushes nothing.
 KXAPI void KXCALL VM_Stack_Push_Variable(ProgramContext* ctx, int typeTag, int index) noexcept {
+  if (!ctx) return;
   const kx::Tables vars = kx::tables_of(kx::current_program ? kx::current_program : ctx);
   if (!kx::transfer_ok(vars, typeTag, index)) return;
   kx::push_variable(ctx->stack, count_of(ctx), capacity(ctx), vars, typeTag, index);
 }
 
 // The host's program counter; the interpreter neither reads nor writes it.
-KXAPI void KXCALL VM_SetPC(ProgramContext* ctx, int pc) noexcept { ctx->pc = pc; }
-KXAPI int KXCALL VM_GetPC(ProgramContext* ctx) noexcept { return ctx->pc; }
+KXAPI void KXCALL VM_SetPC(ProgramContext* ctx, int pc) noexcept {
+  if (ctx) ctx->pc = pc;
+}
+KXAPI int KXCALL VM_GetPC(ProgramContext* ctx) noexcept { return ctx ? ctx->pc : 0; }
 // Budget units used by the last slice.
-KXAPI int KXCALL VM_GetExecutedCycles(ProgramContext* ctx) noexcept { return ctx->executedCycles; }
+KXAPI int KXCALL VM_GetExecutedCycles(ProgramContext* ctx) noexcept { return ctx ? ctx->executedCycles : 0; }
 // XS_NOT_RUN, XS_HANDOFF or XS_BUDGET_SPENT.
-KXAPI int KXCALL VM_GetLastExecutionState(ProgramContext* ctx) noexcept { return ctx->lastExecutionState; }
+KXAPI int KXCALL VM_GetLastExecutionState(ProgramContext* ctx) noexcept {
+  return ctx ? ctx->lastExecutionState : XS_NOT_RUN;
+}
 
-// Program memory and variables: indices outside the tables are ignored (Poke) or read as 0 (Peek).
+// Program memory and variables: indices outside the tables (or no context) are ignored (Poke)
+// or read as 0 (Peek).
 KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* ctx, int wordIndex, int value) noexcept {
-  if (!ctx->code || uint32_t(wordIndex) >= uint32_t(ctx->codeWords)) return;
+  if (!ctx || !ctx->code || uint32_t(wordIndex) >= uint32_t(ctx->codeWords)) return;
   int32_t& word = ctx->code[wordIndex];
   if (word == value) return;
   word = value;
@@ -116,17 +125,17 @@ KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* ctx, int wordIndex, int v
   if (d && kx::decoded_from(*d, wordIndex)) d->stale = 1;
 }
 KXAPI int KXCALL VM_PeekProgramMemory(ProgramContext* ctx, int wordIndex) noexcept {
-  return ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords) ? ctx->code[wordIndex] : 0;
+  return ctx && ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords) ? ctx->code[wordIndex] : 0;
 }
 KXAPI void KXCALL VM_PokeIntVariable(ProgramContext* ctx, int index, int value) noexcept {
-  if (ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount)) ctx->intVars[index] = value;
+  if (ctx && ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount)) ctx->intVars[index] = value;
 }
 KXAPI int KXCALL VM_PeekIntVariable(ProgramContext* ctx, int index) noexcept {
-  return ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount) ? ctx->intVars[index] : 0;
+  return ctx && ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount) ? ctx->intVars[index] : 0;
 }
 KXAPI void KXCALL VM_PokeFloatVariable(ProgramContext* ctx, int index, float value) noexcept {
-  if (ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount)) ctx->floatVars[index] = value;
+  if (ctx && ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount)) ctx->floatVars[index] = value;
 }
 KXAPI float KXCALL VM_PeekFloatVariable(ProgramContext* ctx, int index) noexcept {
-  return ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount) ? ctx->floatVars[index] : 0.0f;
+  return ctx && ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount) ? ctx->floatVars[index] : 0.0f;
 }
