@@ -96,8 +96,9 @@ class Generator {
         case 't': w.push_back(position(size)); break;
         case 'x': w.push_back(index()); break;
         case 'a': w.push_back(position(size)); break;
-        case 'n': w.push_back(n = count()); break;
-        case 'r': w.push_back(pick(-1, 3)); break;
+        case 'n':  // the first count sizes the list; OP_CALL's second is its result count
+          w.push_back(l == std::strchr(kLayouts[k], 'n') ? (n = count()) : pick(-1, 3));
+          break;
         case 'V': case 'T': case 'R': {
           const int items = *l == 'R' ? pick(0, 3) : std::min(n, 4);
           for (int i = 0; i < items; ++i) {

@@ -11,7 +11,7 @@ constexpr int fixed_operand_words(const char* layout) {
   for (; *layout; ++layout) {
     switch (*layout) {
       case 'v': words += 2; break;
-      case 't': case 'n': case 'r': case 'x': case 'a': words += 1; break;
+      case 't': case 'n': case 'x': case 'a': words += 1; break;
       default: break;  // V, T, R: lists
     }
   }
