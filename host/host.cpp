@@ -198,7 +198,7 @@ void Host::shut_down() {
   memory_open_ = false;
 }
 
-int Host::run() {
+int Host::prepare() {
   std::string error;
   // The file's own structure first, so a broken file is refused whatever the libraries offer.
   std::vector<uint8_t> bytes;
@@ -219,6 +219,12 @@ int Host::run() {
     std::fprintf(stderr, "korvex: start-up: %s\n", error.c_str());
     return EXIT_STARTUP;
   }
+  return 0;
+}
+
+int Host::run() {
+  if (const int status = prepare()) return status;
+  std::string error;
   int status = loop();
   std::fflush(stdout);
   if (!opt_.screenshot.empty()) {

@@ -51,7 +51,12 @@ class Host {
  public:
   explicit Host(Options options) : opt_(std::move(options)) {}
   ~Host();
+  // Everything a user run does: prepare, execute, screenshot, shut down; the exit status.
   int run();
+  // Loads, verifies and starts up; 0 when ready, else the exit status (the reason is printed).
+  int prepare();
+  // The slice loop from the first instruction until the program ends; the exit status.
+  int execute() { return loop(); }
 
  private:
   bool load(std::string& error);          // check the program against the libraries
