@@ -34,6 +34,7 @@ bool Host::load(std::string& error) {
 // also resolves each call site's export once, so a hand-off never searches the catalogue.
 bool Host::check_requirements(std::string& error) {
   call_at_.assign(image_.code.size() + 1, nullptr);
+  host_at_.assign(image_.code.size() + 1, nullptr);
   auto need = [&](const Decoded& d, bool present, const char* what) {
     if (present) return true;
     error = "word " + std::to_string(d.position) + " (" + d.instruction->name + "): needs " + what +
@@ -51,6 +52,7 @@ bool Host::check_requirements(std::string& error) {
     decode_instruction(image_.code.data(), image_.instruction_words, pos, d, error);
     const Instruction& ins = *d.instruction;
     if (!ins.host) continue;
+    host_at_[pos] = &ins;
     if (*ins.export_name || ins.number == CMD_INVOKE) {
       if (!need(d, calls, "the plug-in calls VM_SetP, VM_SetPF, VM_CallLibL, VM_CallLibF and VM_CallLibNull"))
         return false;

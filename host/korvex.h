@@ -84,6 +84,7 @@ class Host {
   Api api_;
   ProgramImage image_;
   std::vector<const KxExport*> call_at_;  // the export each call site names, by position
+  std::vector<const Instruction*> host_at_;  // the host command at each position
   ProgramContext* ctx_ = nullptr;
   bool memory_open_ = false;
   Screen screen_;

@@ -1,0 +1,140 @@
+// korvex end to end: the examples run headless, their output and their pictures checked by value.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <fstream>
+#include "host_support.h"
+
+namespace kx::host {
+namespace {
+
+using ToolRun = test::Run;
+
+// Assembles a source (file or text) to a temporary program file.
+std::string program(const std::string& name, const std::string& text) {
+  ProgramImage im;
+  std::string error;
+  EXPECT_TRUE(assemble(name, text, test::exports(), im, error)) << error;
+  const std::string path = test::temp_path(name + ".kxp");
+  const std::vector<uint8_t> bytes = encode_program(im);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+std::string example(const std::string& name) {
+  const std::string src = test::source_dir() + "/examples/" + name + ".kxs";
+  return program(name, test::read_text(src));
+}
+
+class KorvexRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::exported("VM_Execute")) GTEST_SKIP() << "KX_VM does not export VM_Execute yet";
+  }
+};
+
+TEST_F(KorvexRun, LoopExamplePrintsWhatTheInterpreterComputed) {
+  const ToolRun r = test::run_tool("korvex", {"run", example("loop"), "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A million and one passes; the sum of 0..1000000 wrapped to 32 bits; 0.5 added each pass.
+  EXPECT_EQ(r.out, "passes = 1000001 sum = 1784293664 x = 500000.5\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {
+  const std::string p = program("frames", "int k\nfloat f = 0.1\ntop: frame k\n  print k, f\n  sync\n  goto top\n");
+  ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 0.1\n1 0.1\n2 0.1\n");
+  r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "1", "--trace", "--budget", "7"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("korvex: slice from 0 to 0, 0 cycles, hand-off\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("korvex: word 0: hand-off FRAME\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("hand-off SYNC\n"), std::string::npos) << r.err;
+  std::remove(p.c_str());
+}
+
+TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
+  const std::string p = program("offend", "int k\n  inc k\n  print k\n");
+  ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  const std::string s = program("badscreen", "int w = 64\n  screen w, w, 12\n  end\n");
+  r = test::run_tool("korvex", {"run", s, "--headless"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "korvex: " + s + ": word 0: cannot open a 64x64 screen at depth 12 (sizes 1..8192, depth 16, 24 or 32)\n");
+  std::remove(p.c_str());
+  std::remove(s.c_str());
+}
+
+struct Pixel {
+  int x, y;
+  uint32_t rgb;
+  const char* what;
+};
+
+TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
+  if (!test::exported("KX_Box")) GTEST_SKIP() << "KX_VM does not export the drawing commands yet";
+  const std::string png = test::temp_path("demo.png");
+  const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint32_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(test::read_png(png, rgb, w, h));
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  const Pixel expected[] = {
+      {300, 10, 0x202040, "background"},
+      {30, 80, 0xFF0000, "solid box"},
+      {35, 35, 0xFFA000, "add over the red box"},
+      {80, 30, 0x00FFFF, "xor of white over red"},
+      {80, 80, 0x7F007F, "half of blue over red"},
+      {120, 120, 0x10109F, "half of blue over the background"},
+      {45, 125, 0x002040, "subtract 0x400000 from the background, red saturating at 0"},
+      {240, 60, 0xFFFF00, "filled circle"},
+      {240, 170, 0x00FFFF, "filled ellipse"},
+      {5, 200, 0xFFFFFF, "clipped line, left end"},
+      {315, 200, 0xFFFFFF, "clipped line, right end"},
+      {136, 222, 0xFF8000, "sliding box after 29 steps of 4 pixels"},
+      {120, 222, 0x202040, "where the sliding box was a frame earlier"},
+  };
+  for (const Pixel& p : expected)
+    EXPECT_EQ(rgb[size_t(p.y) * 320 + size_t(p.x)], p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+  std::remove(png.c_str());
+}
+
+// The screenshot reads each screen depth's pixel format back to the same colours.
+TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
+  if (!test::exported("KX_Box")) GTEST_SKIP() << "KX_VM does not export the drawing commands yet";
+  for (int depth : {16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    const std::string p = program("depth", "int d = " + std::to_string(depth) +
+                                                ", w = 16, h = 8\n  screen w, h, d\n"
+                                                "  box 0, 0, 8, 8, 0xFF0000, 1\n  box 8, 0, 16, 4, 0x0000FF, 1\n  sync\n  end\n");
+    const std::string png = test::temp_path("depth.png");
+    const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint32_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(test::read_png(png, rgb, w, h));
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ(rgb[2 * 16 + 3], 0xFF0000u);
+    EXPECT_EQ(rgb[1 * 16 + 12], 0x0000FFu);
+    EXPECT_EQ(rgb[6 * 16 + 12], 0x000000u);
+    std::remove(p.c_str());
+    std::remove(png.c_str());
+  }
+}
+
+TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
+  if (!test::exported("VM_SetP")) GTEST_SKIP() << "KX_VM does not export the plug-in calls yet";
+  const ToolRun r = test::run_tool("korvex", {"run", example("strings"), "--headless"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "upper: HELLO, KORVEX (13 characters); \"korvex\" at 8\n"
+            "3.25 * 2 = 6.5 written as \"6.5\"\n"
+            "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
+}
+
+}  // namespace
+}  // namespace kx::host
