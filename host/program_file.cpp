@@ -66,7 +66,7 @@ std::vector<uint8_t> encode_program(const ProgramImage& im) {
 
 bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::string& error) {
   Reader r{data, size};
-  uint32_t h[kHeaderWords];
+  uint32_t h[kHeaderWords] = {};
   if (size < 4 * kHeaderWords) {
     if (size >= 4 && (r.word(h[0]), h[0] != kProgramMagic))
       error = "bad magic: not a Korvex program file (expected \"KXPG\")";

@@ -1,6 +1,9 @@
 // kxasm: the words it emits, its error messages, and the round trip through the disassembler.
 #include <gtest/gtest.h>
 #include "host_support.h"
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include "kx_vm.h"
 
 namespace kx::host {
@@ -148,6 +151,23 @@ TEST(Assembler, RoundTripKeepsValuesTextCannotSpellPlainly) {
   EXPECT_EQ(im.floats[1], 0x80000000u);
   std::string text;
   reassembled(im, text);
+}
+
+TEST(HostCommands, NamesAreUniqueAndExportBackedCommandsMatchTheCatalogue) {
+  ASSERT_NE(exports(), nullptr);
+  std::set<std::string> mnemonics;
+  std::set<int> numbers;
+  for (const Instruction* i = instructions_begin(); i != instructions_end(); ++i) {
+    EXPECT_TRUE(mnemonics.insert(i->mnemonic).second) << i->mnemonic;
+    EXPECT_TRUE(numbers.insert(i->number).second) << i->number;
+    if (!i->host || !*i->export_name) continue;
+    SCOPED_TRACE(i->name);
+    const KxExport* row = exports()->find_plain(i->export_name);
+    ASSERT_NE(row, nullptr) << i->export_name;
+    const std::string layout = i->operands;
+    EXPECT_EQ(std::strlen(row->args), size_t(std::count(layout.begin(), layout.end(), 'v')));
+    EXPECT_EQ(row->result != 'v', layout.find('r') != std::string::npos);
+  }
 }
 
 }  // namespace
