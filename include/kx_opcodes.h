@@ -3,10 +3,11 @@
      v  variable reference (two words: type tag, index)
      t  target (a program position)
      n  count (signed; <= 0 is an empty list)
+     r  result count (a plain signed word; it sizes no list in the instruction)
      x  plain integer-variable index
      a  list address (a count word followed by that many variable references)
    Lists follow their count: "nV" is a count then that many references, "nT" a count then that
-   many targets. OP_CALL is "nnVt": count, result count, references, target. OP_RETURN_VALUES
+   many targets. OP_CALL is "nrVt": count, result count, references, target. OP_RETURN_VALUES
    takes its count from the stack at run time: "R" (references, as many as the program needs).
    counted: 1 when the instruction uses one unit of the cycle budget.
 
@@ -28,7 +29,7 @@
   X(1061, OP_POP_INT, "v", 1, "R := integer pop")                                             \
   X(1062, OP_POP_FLOAT, "v", 1, "R := float pop")                                             \
   X(1084, OP_IFZERO, "vt", 0, "jump to t if R is exactly 0")                                  \
-  X(1086, OP_CALL, "nnVt", 1, "push return, result count and n references; jump to t")       \
+  X(1086, OP_CALL, "nrVt", 1, "push return, result count and n references; jump to t")       \
   X(1087, OP_RETURN_VALUES, "R", 1, "pop r and p; push r references; continue at p")          \
   X(1089, OP_ON_GOTO, "vnT", 1, "jump to the I(R)-th target when in range")                   \
   X(1090, OP_POP_LIST, "nV", 1, "pop into each reference in order")                           \

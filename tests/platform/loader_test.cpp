@@ -46,12 +46,13 @@ INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.
 TEST(Loader, ResolvesPlainAndDecoratedNames) {
   HMODULE vm = LoadLibraryA("KX_VM.dll");
   ASSERT_NE(vm, nullptr);
-  void* get_pc = dlsym(vm, "VM_GetPC");
-  ASSERT_NE(get_pc, nullptr);
-  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC@4"), get_pc);
-  EXPECT_EQ(GetProcAddress(vm, "VM_GetPC"), get_pc);
-  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC@8"), nullptr);
-  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC"), nullptr);
+  void* execute = dlsym(vm, "VM_Execute");
+  ASSERT_NE(execute, nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_Execute@12"), execute);
+  EXPECT_EQ(GetProcAddress(vm, "VM_Execute"), execute);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_Execute@8"), nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_Execute"), nullptr);
+  EXPECT_EQ(GetProcAddress(vm, "_VM_GetPC@4"), dlsym(vm, "VM_GetPC"));
   EXPECT_EQ(GetProcAddress(vm, "_NoSuchName@4"), nullptr);
   EXPECT_EQ(GetProcAddress(vm, nullptr), nullptr);
   EXPECT_EQ(GetProcAddress(nullptr, "VM_GetPC"), nullptr);

@@ -1,10 +1,13 @@
 // String banks: the three layouts, growth sizes, aliasing in VM_AddStrings, copies and comparisons.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 #include "bank_fixture.h"
 #include "kx_vm.h"
+#include "graphics/raster_binding.h"
+#include "strings/case_table.h"
 
 namespace {
 
@@ -205,6 +208,93 @@ TEST_F(StringCore, AddStringsIntoBIsPutBackUnderTheSameNumber) {
   // d first grows to 3 + 32 (its length too), so the combined block holds 1 + 35 + 16.
   EXPECT_EQ(VM_StrBufferSize(d), 1 + 35 + 16);
   EXPECT_EQ(VM_Alloc(1), spare);                 // the temporary's number went back to the head
+}
+
+TEST_F(StringCore, AppendsIntoRoomToSpare) {
+  struct Case { std::string dst, b; int capacity; std::string expect; };
+  const Case cases[] = {
+      {"he", "llo", 10, "hello"}, {"", "x", 5, "x"}, {"abc", "", 4, "abc"}, {"abc", "d", 4, "abcd"},  // 4 = L: grows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    int d = VM_NewKXStr(c.capacity);
+    VM_PeekMemToStr(d, c.dst.data(), int(c.dst.size()));
+    VM_ResizeStr(d, c.capacity);
+    VM_StrRefreshLen(d, int(c.dst.size()));
+    int b = make_string(c.b);
+    VM_AddStrings(d, d, b);
+    EXPECT_EQ(text_of(d), c.expect);
+    EXPECT_EQ(VM_StrFirstChrPtr(d)[c.expect.size()], 0);
+    int grown = int(c.expect.size()) >= c.capacity ? int(c.expect.size()) + 32 : c.capacity;
+    EXPECT_EQ(VM_StrBufferSize(d), grown);
+  }
+  // A host-made counted string takes the same path.
+  int host = VM_TypedAlloc(5 + 8, 2, 0);
+  int b = make_string("ok");
+  VM_AddStrings(host, host, b);
+  EXPECT_EQ(text_of(host), "ok");
+  EXPECT_EQ(VM_BankType(host), 2);
+}
+
+// Random copies, appends and reads over a pool of strings (aliasing included) against std::string.
+TEST_F(StringCore, RandomOperationsMatchStdString) {
+  std::mt19937 rng(99);
+  std::vector<int> pool;
+  std::vector<std::string> model;
+  for (int i = 0; i < 6; ++i) {
+    std::string t(rng() % 5, char('a' + i));
+    pool.push_back(make_string(t));
+    model.push_back(t);
+  }
+  auto random_text = [&]() {
+    std::string t(rng() % 40, '\0');
+    for (char& ch : t) ch = char('A' + rng() % 26);
+    return t;
+  };
+  for (int op = 0; op < 20000; ++op) {
+    size_t d = rng() % pool.size(), a = rng() % pool.size(), b = rng() % pool.size();
+    switch (rng() % 6) {
+      case 0: case 1: case 2:
+        VM_AddStrings(pool[d], pool[a], pool[b]);
+        model[d] = model[a] + model[b];
+        break;
+      case 3:
+        VM_CopyStrToStr(pool[d], pool[a]);
+        if (d != a) model[d] = model[a];
+        break;
+      case 4: {
+        std::string t = random_text();
+        VM_PeekMemToStr(pool[d], t.data(), int(t.size()));  // count 0 reads the empty text
+        model[d] = t;
+        break;
+      }
+      default:
+        // Keep the strings short now and then, so growth keeps happening.
+        if (model[d].size() > 2000) {
+          VM_StrRefreshLen(pool[d], 3);
+          model[d].resize(3);
+        }
+        break;
+    }
+    ASSERT_EQ(text_of(pool[d]), model[d]) << op << " d" << d << " a" << a << " b" << b;
+    ASSERT_EQ(VM_StrFirstChrPtr(pool[d])[model[d].size()], 0) << op;
+    ASSERT_LE(VM_StrLen(pool[d]), VM_StrBufferSize(pool[d])) << op;
+  }
+  for (size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(text_of(pool[i]), model[i]);
+  EXPECT_EQ(VM_UsedBankQuantity(), int(pool.size()));
+}
+
+TEST_F(StringCore, OpeningBuildsTheUpperCaseTableAndBindsTheRasteriser) {
+  const uint8_t* upper = kx::upper_case_table();
+  for (int c = 0; c < 256; ++c) {
+    int expect = c >= 'a' && c <= 'z' ? c - 32 : c;
+    EXPECT_EQ(upper[c], expect) << c;
+  }
+  EXPECT_NE(kx::raster_binding.module, nullptr);
+  VM_CloseMemoryManager();
+  EXPECT_EQ(kx::raster_binding.module, nullptr);
+  EXPECT_EQ(VM_OpenMemoryManager(16), 1);
+  EXPECT_NE(kx::raster_binding.module, nullptr);
 }
 
 TEST_F(StringCore, DestinationsThatAreNotStringsAreLeftAlone) {

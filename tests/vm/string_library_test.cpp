@@ -9,6 +9,7 @@
 #include <string>
 #include "bank_fixture.h"
 #include "strings/number_text.h"
+#include "strings/string_search.h"
 
 namespace {
 
@@ -130,9 +131,32 @@ TEST(NumberText, FormattedFloatsReadBack) {
   }
 }
 
+// The search against std::string::find on small alphabets, where false starts are frequent
+// enough to hand over to the linear search part-way.
+TEST(StringSearch, MatchesReferenceSearch) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 3000; ++round) {
+    const char* alphabet = round % 2 ? "ab" : "abcdefgh";
+    int letters = int(std::strlen(alphabet));
+    std::string hay(rng() % 3000, ' '), needle(1 + rng() % (round % 5 == 0 ? 40 : 6), ' ');
+    for (char& c : hay) c = alphabet[rng() % letters];
+    for (char& c : needle) c = alphabet[rng() % letters];
+    int from = hay.empty() ? 0 : int(rng() % hay.size());
+    size_t ref = hay.find(needle, size_t(from));
+    ASSERT_EQ(kx::strlib::find(reinterpret_cast<const uint8_t*>(hay.data()), int(hay.size()),
+                               reinterpret_cast<const uint8_t*>(needle.data()), int(needle.size()), from),
+              ref == std::string::npos ? -1 : int(ref)) << hay << " / " << needle;
+  }
+  // Long repetitive text: the hand-over keeps this fast (and correct).
+  std::string hay(1 << 20, 'a'), needle(2000, 'a');
+  needle += 'b';
+  hay += needle;
+  EXPECT_EQ(kx::strlib::find(reinterpret_cast<const uint8_t*>(hay.data()), int(hay.size()),
+                             reinterpret_cast<const uint8_t*>(needle.data()), int(needle.size()), 0),
+            1 << 20);
+}
 
 // ---- The exports, on bank strings ------------------------------------------------------------
-
 
 class StringLibrary : public BankFixture {
  protected:
@@ -172,6 +196,28 @@ TEST_F(StringLibrary, NumbersThroughStrings) {
   EXPECT_EQ(VM_StrStringL(not_a_string, 7), 0);
   EXPECT_EQ(VM_BankSize(not_a_string), 16);
   EXPECT_EQ(VM_StrStringL(0, 7), 0);
+}
+
+// Host-made layouts: counted type 2 and zero-terminated type 3, as sources and destinations.
+TEST_F(StringLibrary, HostLayouts) {
+  int text = VM_TypedAlloc(8, 3, 0);
+  std::memcpy(VM_BankPtr(text), "hello", 6);
+  int d = VM_NewKXStr(0);
+  VM_StrUpper(text, d);
+  EXPECT_EQ(str(d), "HELLO");
+  VM_StrLeft(make_str("1234567"), text, 7);  // fills the block with its terminator exactly
+  EXPECT_EQ(VM_BankSize(text), 8);
+  EXPECT_STREQ(static_cast<char*>(VM_BankPtr(text)), "1234567");
+  VM_StrLeft(make_str("abcdefghij"), text, 10);  // must grow
+  EXPECT_STREQ(static_cast<char*>(VM_BankPtr(text)), "abcdefghij");
+  EXPECT_EQ(VM_StrLen(text), 10);
+
+  int host = VM_TypedAlloc(5 + 6, 2, 0);
+  std::memcpy(VM_BankPtr(host), "\x03\0\0\0xyz", 7);
+  EXPECT_EQ(VM_StrInstring(host, make_str("Z"), 1, 1), 3);
+  VM_StrReplace(host, make_str("y"), make_str("--"), 1, 0, 0, host);
+  EXPECT_EQ(str(host), "x--z");
+  EXPECT_EQ(VM_BankType(host), 2);
 }
 
 TEST_F(StringLibrary, DigitsInAField) {
@@ -326,6 +372,21 @@ TEST_F(StringLibrary, CaseInsensitiveSearchKeepsHighBytes) {
     EXPECT_EQ(VM_StrInstring(hay, make_str(std::string(1, char(b))), 1, 0), b) << b;
   }
   EXPECT_EQ(VM_StrInstring(make_str("x\xE9y\xC9"), make_str("\xC9"), 1, 1), 4);
+  // Against a search over upper-cased copies made here.
+  std::mt19937 rng(17);
+  const char alphabet[] = "aAbB\xC8\xE8";
+  for (int round = 0; round < 500; ++round) {
+    std::string h(rng() % 200, ' '), f(1 + rng() % 4, ' ');
+    for (char& c : h) c = alphabet[rng() % 6];
+    for (char& c : f) c = alphabet[rng() % 6];
+    auto up = [](std::string t) {
+      for (char& c : t) c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+      return t;
+    };
+    int p = 1 + int(rng() % 50);
+    size_t ref = f.size() > h.size() || int(h.size()) < p ? std::string::npos : up(h).find(up(f), size_t(p - 1));
+    ASSERT_EQ(VM_StrInstring(make_str(h), make_str(f), p, 1), ref == std::string::npos ? 0 : int(ref) + 1);
+  }
   EXPECT_EQ(VM_StrInstring(make_str("\xE0\xC0"), make_str("\xC0"), 1, 1), 2);
 }
 
@@ -365,6 +426,16 @@ TEST_F(StringLibrary, ReplaceStopsAt65536Matches) {
   EXPECT_EQ(out, std::string(2 * 65536, 'b') + std::string(70000 - 65536, 'a'));
 }
 
+TEST_F(StringLibrary, ReplaceOnRepetitiveTextWithALongNeedle) {
+  std::string unit = std::string(1999, 'a') + "b";
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += unit;
+  int d = VM_NewKXStr(0);
+  EXPECT_EQ(VM_StrReplace(make_str(text), make_str(unit), make_str("#"), 1, 0, 0, d), 300);
+  EXPECT_EQ(str(d), std::string(300, '#'));
+  EXPECT_EQ(VM_StrReplace(make_str(text), make_str(unit), make_str("#"), 2, 1, 0, d), 2000 + 299);
+}
+
 TEST_F(StringLibrary, InsertMakePad) {
   int d = VM_NewKXStr(0);
   struct Ins { const char* src; const char* ins; int p; const char* out; };
@@ -400,6 +471,43 @@ TEST_F(StringLibrary, InsertMakePad) {
   for (const auto& c : pads) {
     EXPECT_EQ(VM_StrPad(make_str(c.src), make_str(c.pad), c.k, c.g, d), int(std::strlen(c.out)));
     EXPECT_EQ(str(d), c.out) << c.src << " k " << c.k << " g " << c.g;
+  }
+}
+
+// Every writer gives the same result whether dst is a separate string or the source itself
+// (which growing could move under the writer's feet).
+TEST_F(StringLibrary, DestinationMayBeTheSource) {
+  using Op = void (*)(int src, int other, int dst, int a, int b);
+  const Op ops[] = {
+      [](int s, int, int d, int, int) { VM_StrLower(s, d); },
+      [](int s, int, int d, int, int) { VM_StrAutoCaps(s, d); },
+      [](int s, int, int d, int, int) { VM_StrFlip(s, d); },
+      [](int s, int, int d, int a, int) { VM_StrCutLeft(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrCutRight(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrLeft(s, d, a); },
+      [](int s, int, int d, int a, int) { VM_StrRight(s, d, a); },
+      [](int s, int, int d, int a, int b) { VM_StrMid(s, d, a, b); },
+      [](int s, int o, int d, int, int) { VM_StrTrim(s, o, d); },
+      [](int s, int o, int d, int a, int) { VM_StrInsert(s, o, a, d); },
+      [](int s, int, int d, int a, int) { VM_StrMake(s, a % 5, d); },
+      [](int s, int o, int d, int a, int b) { VM_StrPad(s, o, a, b, d); },
+      [](int s, int o, int d, int a, int b) { VM_StrReplace(s, o, o, a, b & 1, 0, d); },
+      [](int s, int o, int d, int a, int) { VM_StrReplace(s, o, s, a, 0, 0, d); },
+  };
+  std::mt19937 rng(21);
+  for (int round = 0; round < 400; ++round) {
+    std::string text(rng() % 40, ' '), other(rng() % 4, ' ');
+    for (char& c : text) c = "aB c,d"[rng() % 6];
+    for (char& c : other) c = "a ,"[rng() % 3];
+    int a = int(rng() % 45) - 2, b = int(rng() % 8) - 1;
+    for (size_t i = 0; i < std::size(ops); ++i) {
+      int separate = VM_NewKXStr(0);
+      ops[i](make_str(text), make_str(other), separate, a, b);
+      int same = make_str(text);
+      ops[i](same, make_str(other), same, a, b);
+      ASSERT_EQ(str(same), str(separate)) << "op " << i << " on \"" << text << "\" a " << a << " b " << b;
+    }
+    VM_FreeALLBanks();
   }
 }
 

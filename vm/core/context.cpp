@@ -12,13 +12,16 @@ template <class T> T* zeroed(int count) {
 }
 }  // namespace
 
+// A new zero-filled context with its four blocks, or null when any allocation fails.
 KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int intCount, int floatCount) noexcept {
   auto* ctx = static_cast<ProgramContext*>(std::calloc(1, sizeof(ProgramContext)));
   if (!ctx) return nullptr;
   ctx->lastExecutionState = XS_NOT_RUN;
   bool failed = codeWords < 0 || intCount < 0 || floatCount < 0 || stackMax < 0;
   if (!failed) {
-    ctx->code = zeroed<int32_t>(codeWords);
+    // One word more than the image: the interpreter keeps a non-opcode there, so running off
+    // the end hands off without a bounds test per instruction.
+    ctx->code = codeWords < INT32_MAX ? zeroed<int32_t>(codeWords + 1) : nullptr;
     ctx->intVars = zeroed<int32_t>(intCount);
     ctx->floatVars = zeroed<float>(floatCount);
     failed = !ctx->code || !ctx->intVars || !ctx->floatVars;
@@ -40,6 +43,7 @@ KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int in
   return ctx;
 }
 
+// Frees the context and its blocks.
 KXAPI void KXCALL VM_DeleteProgram(ProgramContext* ctx) noexcept {
   if (!ctx) return;
   if (kx::current_program == ctx) kx::current_program = nullptr;
@@ -50,46 +54,68 @@ KXAPI void KXCALL VM_DeleteProgram(ProgramContext* ctx) noexcept {
   std::free(ctx);
 }
 
+namespace {
+// Capacity as the primitives see it: 0 when there is no storage, so nothing is pushed or popped.
+int capacity(const ProgramContext* ctx) { return ctx->stack ? ctx->stackMax : 0; }
+int& count_of(ProgramContext* ctx) {
+  if (!ctx->stack) ctx->stackCount = 0;
+  return ctx->stackCount;
+}
+}  // namespace
+
+// Stack capacity in entries.
 KXAPI int KXCALL VM_GetStackMaxSize(ProgramContext* ctx) noexcept { return ctx->stackMax; }
+// Entries in use.
 KXAPI int KXCALL VM_GetStackCurrentSize(ProgramContext* ctx) noexcept { return ctx->stackCount; }
 
+// Pushes an SK_ADDRESS entry; a full stack ignores it.
 KXAPI void KXCALL VM_Stack_Push_Address(ProgramContext* ctx, int value) noexcept {
-  kx::push_entry(ctx, SK_ADDRESS, value);
+  kx::push_entry(ctx->stack, count_of(ctx), capacity(ctx), SK_ADDRESS, value);
 }
 
-KXAPI int KXCALL VM_Stack_Pop_Addr(ProgramContext* ctx) noexcept { return kx::pop_address(ctx); }
-KXAPI int KXCALL VM_Stack_Pop_INT(ProgramContext* ctx) noexcept { return kx::pop_int(ctx); }
+// Pops an SK_ADDRESS entry; 0 and nothing removed for any other top.
+KXAPI int KXCALL VM_Stack_Pop_Addr(ProgramContext* ctx) noexcept { return kx::pop_address(ctx->stack, count_of(ctx)); }
+// Pops an SK_INT or SK_ADDRESS entry; 0 and nothing removed for any other top.
+KXAPI int KXCALL VM_Stack_Pop_INT(ProgramContext* ctx) noexcept { return kx::pop_int(ctx->stack, count_of(ctx)); }
 
+// Word i of the stack storage (entry i / 3); 0 outside the storage.
 KXAPI int KXCALL VM_Stack_Peek(ProgramContext* ctx, int wordIndex) noexcept {
-  return ctx->stack ? reinterpret_cast<const int32_t*>(ctx->stack)[wordIndex] : 0;
+  if (!ctx->stack || wordIndex < 0 || wordIndex / 3 > ctx->stackMax) return 0;
+  return reinterpret_cast<const int32_t*>(ctx->stack)[wordIndex];
 }
 
+// Pushes a variable of the current program (this context's before any slice has run); an index
+// outside its table pushes nothing.
 KXAPI void KXCALL VM_Stack_Push_Variable(ProgramContext* ctx, int typeTag, int index) noexcept {
-  // Before any slice has run there is no current program: read the context's own tables.
-  const ProgramContext* vars = kx::current_program ? kx::current_program : ctx;
-  kx::push_variable(ctx, vars->intVars, vars->floatVars, typeTag, index);
+  const kx::Tables vars = kx::tables_of(kx::current_program ? kx::current_program : ctx);
+  if (!kx::transfer_ok(vars, typeTag, index)) return;
+  kx::push_variable(ctx->stack, count_of(ctx), capacity(ctx), vars, typeTag, index);
 }
 
+// The host's program counter; the interpreter neither reads nor writes it.
 KXAPI void KXCALL VM_SetPC(ProgramContext* ctx, int pc) noexcept { ctx->pc = pc; }
 KXAPI int KXCALL VM_GetPC(ProgramContext* ctx) noexcept { return ctx->pc; }
+// Budget units used by the last slice.
 KXAPI int KXCALL VM_GetExecutedCycles(ProgramContext* ctx) noexcept { return ctx->executedCycles; }
+// XS_NOT_RUN, XS_HANDOFF or XS_BUDGET_SPENT.
 KXAPI int KXCALL VM_GetLastExecutionState(ProgramContext* ctx) noexcept { return ctx->lastExecutionState; }
 
+// Program memory and variables: indices outside the tables are ignored (Poke) or read as 0 (Peek).
 KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* ctx, int wordIndex, int value) noexcept {
-  if (ctx->code) ctx->code[wordIndex] = value;
+  if (ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords)) ctx->code[wordIndex] = value;
 }
 KXAPI int KXCALL VM_PeekProgramMemory(ProgramContext* ctx, int wordIndex) noexcept {
-  return ctx->code ? ctx->code[wordIndex] : 0;
+  return ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords) ? ctx->code[wordIndex] : 0;
 }
 KXAPI void KXCALL VM_PokeIntVariable(ProgramContext* ctx, int index, int value) noexcept {
-  if (ctx->intVars) ctx->intVars[index] = value;
+  if (ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount)) ctx->intVars[index] = value;
 }
 KXAPI int KXCALL VM_PeekIntVariable(ProgramContext* ctx, int index) noexcept {
-  return ctx->intVars ? ctx->intVars[index] : 0;
+  return ctx->intVars && uint32_t(index) < uint32_t(ctx->intCount) ? ctx->intVars[index] : 0;
 }
 KXAPI void KXCALL VM_PokeFloatVariable(ProgramContext* ctx, int index, float value) noexcept {
-  if (ctx->floatVars) ctx->floatVars[index] = value;
+  if (ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount)) ctx->floatVars[index] = value;
 }
 KXAPI float KXCALL VM_PeekFloatVariable(ProgramContext* ctx, int index) noexcept {
-  return ctx->floatVars ? ctx->floatVars[index] : 0.0f;
+  return ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount) ? ctx->floatVars[index] : 0.0f;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include "kx_vm.h"
 
@@ -36,6 +37,36 @@ class AtOffset {
   long saved_ = -1;
 };
 
+// Up to `want` bytes before the next byte 13 into p; the 13 itself is consumed and not stored.
+// Returns how many were stored; `ended` tells a 13 was met, `at_end` that the stream ran out.
+inline int take_line_bytes(FILE* f, uint8_t* p, int want, bool* ended, bool* at_end, long* consumed) {
+  int k = 0;
+  while (k < want) {
+#ifdef __GLIBC__
+    // Straight from the stream's buffer, the way getc_unlocked takes single bytes.
+    if (f->_IO_read_ptr < f->_IO_read_end) {
+      int n = int(f->_IO_read_end - f->_IO_read_ptr);
+      if (n > want - k) n = want - k;
+      const char* src = f->_IO_read_ptr;
+      const void* cr = std::memchr(src, 13, size_t(n));
+      int m = cr ? int(static_cast<const char*>(cr) - src) : n;
+      std::memcpy(p + k, src, size_t(m));
+      k += m;
+      f->_IO_read_ptr += cr ? m + 1 : m;
+      *consumed += cr ? m + 1 : m;
+      if (cr) { *ended = true; return k; }
+      continue;
+    }
+#endif
+    int c = getc_unlocked(f);
+    if (c == EOF) { *at_end = true; return k; }
+    ++*consumed;
+    if (c == 13) { *ended = true; return k; }
+    p[k++] = uint8_t(c);
+  }
+  return k;
+}
+
 // Reads one text line at pos into a sink and returns its length: up to 48 bytes at a time,
 // each chunk after sink.room(n) has given space for 48 bytes at offset n (null stops the read);
 // only byte 13 ends the line. At the current position the stream then stands just after the 13
@@ -45,19 +76,11 @@ template <class Sink> int read_line(FILE* f, int pos, Sink& sink) {
   int len = 0;
   long consumed = 0;
   bool ended = false, at_end = false;
-  if (!std::feof(f)) {
+  if (!feof_unlocked(f)) {
     while (!ended && !at_end) {
       uint8_t* p = sink.room(len);
       if (!p) break;
-      int k = 0;
-      for (; k < 48; ++k) {
-        int c = getc_unlocked(f);
-        if (c == EOF) { at_end = true; break; }
-        ++consumed;
-        if (c == 13) { ended = true; break; }
-        p[k] = uint8_t(c);
-      }
-      len += k;
+      len += take_line_bytes(f, p, 48, &ended, &at_end, &consumed);
     }
   }
   if (!at.restores()) {

@@ -25,10 +25,10 @@ uint32_t read_bytes(int handle, int pos, int n) {
 struct StringSink {
   int s;
   uint8_t* room(int len) {
-    int cap = VM_StrBufferSize(s);
+    int cap = sl::room(s);
     if (len + 48 >= cap) {
       VM_ResizeStr(s, cap + 96);
-      cap = VM_StrBufferSize(s);
+      cap = sl::room(s);
       if (len + 48 >= cap) return nullptr;
     }
     return sl::chars(s) + len;
@@ -97,25 +97,23 @@ KXAPI int KXCALL VM_FileReadCHR(int handle, int pos, int string, int count) noex
   AtOffset at(f, pos);
   int n = 0;
   if (count > 0) {
-    if (count >= VM_StrBufferSize(string)) VM_ResizeStr(string, count <= INT32_MAX - 16 ? count + 16 : count);
-    if (VM_StrBufferSize(string) < count) {
+    if (count >= sl::room(string)) VM_ResizeStr(string, count <= INT32_MAX - 16 ? count + 16 : count);
+    if (sl::room(string) < count) {
       sl::finish(string, 0);
       return 0;
     }
     n = int(std::fread(sl::chars(string), 1, size_t(count), f));
   } else {
-    // A zero-terminated layout keeps its terminator inside the capacity.
-    const int reserved = sl::chars(string) == sl::as_bytes(VM_StrPtr(string)) ? 1 : 0;
-    int cap = VM_StrBufferSize(string);
+    int cap = sl::room(string);
     uint8_t* p = sl::chars(string);
     for (int c; (c = getc_unlocked(f)) != EOF && c != 0;) {
-      if (n + reserved >= cap) {
+      if (n >= cap) {
         // Full: double the capacity (a string of capacity 0 starts at 16).
         int want = cap > 0 ? (cap <= INT32_MAX / 2 ? cap * 2 : INT32_MAX - 16) : 16;
         VM_ResizeStr(string, want);
-        cap = VM_StrBufferSize(string);
+        cap = sl::room(string);
         p = sl::chars(string);
-        if (n + reserved >= cap) break;
+        if (n >= cap) break;
       }
       p[n++] = uint8_t(c);
     }

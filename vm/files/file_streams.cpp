@@ -24,6 +24,8 @@ FILE* open_named(int name, const char* mode) {
     std::fclose(f);
     return nullptr;
   }
+  // An explicit first seek lets the stream track its offset, so ftell needs no system call.
+  std::fseek(f, 0, SEEK_SET);
   return f;
 }
 
@@ -49,6 +51,10 @@ KXAPI int KXCALL VM_FileClose(int handle) noexcept {
 KXAPI int KXCALL VM_FileEOF(int handle) noexcept {
   if (!handle) return 0;
   FILE* f = stream(handle);
+#ifdef __GLIBC__
+  // Bytes read ahead and not yet consumed lie before the end: no need to ask the system.
+  if (f->_IO_read_ptr < f->_IO_read_end) return 0;
+#endif
   long pos = std::ftell(f);
   // The file's size without seeking, which would drop the read buffer on every call. Writes
   // still buffered end at the current position, so they cannot change the answer.

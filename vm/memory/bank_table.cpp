@@ -64,8 +64,9 @@ int32_t alloc_bank(int32_t size, int32_t type, int32_t structure) noexcept {
 void free_bank(int32_t n) noexcept {
   Bank* b = find_bank(n);
   if (!b) return;
+  // Each extra reference needs one more VM_Free: the block goes once the count drops below 0.
   b->refCount = wrap_sub(b->refCount, 1);
-  if (b->refCount >= 1) return;
+  if (b->refCount >= 0) return;
   std::free(b->data);
   *b = Bank{};
   ll::release(bank_table.numbers, n);

@@ -9,7 +9,7 @@ namespace kx {
 struct Bank {
   int16_t type;       // 0 plain, 1-3 strings, 8/9 surfaces and images, 13/14 maps, others the host's
   int16_t structure;  // second caller-chosen code
-  int32_t refCount;   // extra references; VM_Free releases the block when it drops below 1
+  int32_t refCount;   // extra references; VM_Free releases the block when none is left
   uint8_t* data;      // the block
   int32_t size;       // block size in bytes, as requested
 };

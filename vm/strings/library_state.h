@@ -25,6 +25,7 @@ struct StringLibraryState {
   std::vector<Fragment> fragments;              // fragments of the last split
   int fragmentCount = 0;
   std::vector<uint8_t> scratch;                 // results built apart when dst is also a source
+  std::vector<uint8_t> foldedText, foldedNeedle;  // upper-case copies for searches ignoring case
 };
 
 extern StringLibraryState string_library;

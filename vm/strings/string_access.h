@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 #include "kx_vm.h"
+#include "string_core.h"
 
 namespace kx::strlib {
 
@@ -33,18 +34,22 @@ inline View view(int s) {
 }
 inline int length(int s) { return view(s).n; }
 
+// Characters that fit in s with its terminator: the capacity of the counted layouts, one less
+// than the block for zero-terminated text; -1 for a bank that is not a string.
+inline int room(int s) { return kx::str_room(s); }
+
 // Makes room for n characters in dst, growing it to n + 16 when it is too small (the margin the
 // core's copy operations use). False when dst is not a string or could not grow.
 inline bool reserve(int dst, int n) {
   if (!is_string(dst) || n < 0) return false;
-  if (VM_StrBufferSize(dst) < n) VM_ResizeStr(dst, n <= INT32_MAX - 16 ? n + 16 : n);
-  return VM_StrBufferSize(dst) >= n;
+  if (room(dst) < n) VM_ResizeStr(dst, n <= INT32_MAX - 16 ? n + 16 : n);
+  return room(dst) >= n;
 }
 // A fixed minimum capacity ("ensures a capacity of c").
 inline bool ensure(int dst, int c) {
   if (!is_string(dst)) return false;
-  if (VM_StrBufferSize(dst) < c) VM_ResizeStr(dst, c);
-  return VM_StrBufferSize(dst) >= c;
+  if (room(dst) < c) VM_ResizeStr(dst, c);
+  return room(dst) >= c;
 }
 // Sets the result length; every writer ends here.
 inline int finish(int dst, int n) {

@@ -78,8 +78,19 @@ KXAPI int KXCALL VM_CombineStrs(int a, int b) noexcept {
   return new_joined(int32_t(len) + 16, a, b);
 }
 
-// Sets dst to a followed by b; dst may be a, b or both.
-KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) noexcept {
+namespace {
+
+// Copies a few bytes inline; a library call costs more than the copy for short appends.
+inline void copy_short(uint8_t* to, const uint8_t* from, int32_t n) {
+  if (n <= 16) {
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, size_t(n));
+  }
+}
+
+// VM_AddStrings in full: every aliasing case and growth.
+[[gnu::noinline]] void add_strings(int dst, int a, int b) noexcept {
   Bank* d = find_bank(dst);
   if (!d || !is_string_type(d->type)) return;
   int32_t la = str_view(a).len, lb = str_view(b).len;
@@ -111,6 +122,31 @@ KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) noexcept {
   } else {
     VM_CopyStrToStr(dst, la > 0 ? a : b);
   }
+}
+
+}  // namespace
+
+// Sets dst to a followed by b; dst may be a, b or both.
+KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) noexcept {
+  // The common append, dst = a with another counted b and room to spare: one short copy.
+  if (dst == a && b != dst) {
+    const Bank* d = find_bank(dst);
+    const Bank* s = find_bank(b);
+    if (d && s && (d->type == kStrCounted || d->type == kStrHostCounted) &&
+        (s->type == kStrCounted || s->type == kStrHostCounted)) {
+      StrView va = str_view(d), vb = str_view(s);
+      int64_t len = int64_t(va.len) + vb.len;
+      if (len < d->size - 5) {
+        uint8_t* chars = d->data + 4;
+        copy_short(chars + va.len, vb.chars, vb.len);
+        int32_t stored = int32_t(len);
+        std::memcpy(d->data, &stored, 4);
+        chars[stored] = 0;
+        return;
+      }
+    }
+  }
+  add_strings(dst, a, b);
 }
 
 // Equal when the lengths and all characters are equal.

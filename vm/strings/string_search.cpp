@@ -7,19 +7,23 @@
 
 namespace kx::strlib {
 
-int find(const uint8_t* hay, int hn, const uint8_t* needle, int nn, int from, const uint8_t* upper) {
+int find(const uint8_t* hay, int hn, const uint8_t* needle, int nn, int from) {
   if (nn <= 0 || from < 0 || hn - from < nn) return -1;
-  if (!upper) {
-    const void* hit = memmem(hay + from, size_t(hn - from), needle, size_t(nn));
-    return hit ? int(static_cast<const uint8_t*>(hit) - hay) : -1;
-  }
-  const uint8_t first = upper[needle[0]];
-  const int last = hn - nn;
-  for (int a = from; a <= last; ++a) {
-    if (upper[hay[a]] != first) continue;
-    int k = 1;
-    while (k < nn && upper[hay[a + k]] == upper[needle[k]]) ++k;
-    if (k == nn) return a;
+  // Skip to candidates with memchr on the first byte. Once false candidates have cost a few
+  // needle lengths plus 4 KB of comparing, finish with memmem, which stays linear on
+  // repetitive text, so even repeated calls from VM_StrReplace stay linear overall.
+  const uint8_t* p = hay + from;
+  const uint8_t* last = hay + (hn - nn);
+  long budget = 4L * nn + 4096;
+  while (p <= last) {
+    p = static_cast<const uint8_t*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+    if (!p) return -1;
+    if (std::memcmp(p + 1, needle + 1, size_t(nn - 1)) == 0) return int(p - hay);
+    ++p;
+    if ((budget -= nn) < 0) {
+      const void* hit = memmem(p, size_t(hay + hn - p), needle, size_t(nn));
+      return hit ? int(static_cast<const uint8_t*>(hit) - hay) : -1;
+    }
   }
   return -1;
 }
@@ -29,7 +33,31 @@ int find(const uint8_t* hay, int hn, const uint8_t* needle, int nn, int from, co
 using namespace kx::strlib;
 
 namespace {
-const uint8_t* fold_table(int caseFlag) { return caseFlag ? upper_table() : nullptr; }
+
+// What a search runs over: the strings themselves, or for a search that ignores case their
+// upper-case copies (same offsets), so both kinds share the one linear search.
+struct Searched {
+  View hay, needle;
+  bool ok = true;
+  Searched(View s, View f, int caseFlag) : hay(s), needle(f) {
+    if (!caseFlag) return;
+    StringLibraryState& st = string_library;
+    try {
+      st.foldedText.resize(size_t(s.n));
+      st.foldedNeedle.resize(size_t(f.n));
+    } catch (...) {
+      ok = false;
+      return;
+    }
+    const uint8_t* upper = upper_table();
+    for (int i = 0; i < s.n; ++i) st.foldedText[size_t(i)] = upper[s.p[i]];
+    for (int i = 0; i < f.n; ++i) st.foldedNeedle[size_t(i)] = upper[f.p[i]];
+    hay.p = st.foldedText.data();
+    needle.p = st.foldedNeedle.data();
+  }
+  int find(int from) const { return ok ? kx::strlib::find(hay.p, hay.n, needle.p, needle.n, from) : -1; }
+};
+
 }  // namespace
 
 // First position (from 0) at or after start whose character is in set, or -1.
@@ -47,7 +75,7 @@ KXAPI int KXCALL VM_StrInstring(int src, int f, int p, int caseFlag) noexcept {
   View s = view(src), n = view(f);
   if (p < 1) p = 1;
   if (s.empty() || s.n < p || n.empty() || n.n > s.n) return 0;
-  return find(s.p, s.n, n.p, n.n, p - 1, fold_table(caseFlag)) + 1;
+  return Searched(s, n, caseFlag).find(p - 1) + 1;
 }
 
 // dst becomes src with the non-overlapping matches of f from position p replaced by r.
@@ -60,9 +88,9 @@ KXAPI int KXCALL VM_StrReplace(int src, int f, int r, int p, int caseFlag, int o
   try {
     st.matches.clear();
     if (st.matches.capacity() < 256) st.matches.reserve(256);
-    const uint8_t* upper = fold_table(caseFlag);
+    const Searched search(s, fv, caseFlag);
     for (int at = p - 1;;) {
-      int hit = find(s.p, s.n, fv.p, fv.n, at, upper);
+      int hit = search.find(at);
       if (hit < 0) break;
       st.matches.push_back(hit);
       if (once == 1 || int(st.matches.size()) >= StringLibraryState::kMaxMatches) break;
