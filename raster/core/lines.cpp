@@ -70,10 +70,11 @@ KXAPI void KXCALL QRIX_WriteDrawModeLine(int x1, int y1, int x2, int y2, int nat
     draw_strip(b, e.ya, e.xa, e.xb, uint32_t(nativeColour), mode == 1 ? DM_SOLID : mode);
     return;
   }
-  const RunFn run = resolve_run(b.format, mode, Writer::Pixel, g_raster.inkAlpha);
-  if (!run) return;
-  const int bpp = bytes_per_pixel(b.format), alpha = g_raster.inkAlpha;
-  walk<14>(e, [&](int x, int y) { run(b.row(y) + x * bpp, 1, uint32_t(nativeColour), alpha); });
+  const int alpha = g_raster.inkAlpha;
+  const PixelFn put = resolve_pixel(b.format, mode, alpha);
+  if (!put) return;
+  const int bpp = bytes_per_pixel(b.format);
+  walk<14>(e, [&](int x, int y) { put(b.row(y) + x * bpp, uint32_t(nativeColour), alpha); });
 }
 
 // Diagnostic line on 32-bit destinations: end points in the colour, the interior marked red

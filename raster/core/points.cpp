@@ -22,6 +22,22 @@ void poke(const SurfaceDesc* d, int x, int y, uint32_t c) {
   }
 }
 
+// A dot: solid stores straight to the pixel, other modes through the pixel writer.
+inline void dot(int x, int y, uint32_t rgb, int mode) {
+  const Buffer& b = g_raster.dest;
+  if (mode == 1 || mode == 2) {
+    uint8_t* row = b.row(y);
+    switch (b.format) {
+      case FMT_565: Fmt565::store(row + x * 2, Fmt565::from_rgb(rgb)); return;
+      case FMT_555: Fmt555::store(row + x * 2, Fmt555::from_rgb(rgb)); return;
+      case FMT_RGB24: FmtRGB24::store(row + x * 3, rgb); return;
+      case FMT_XRGB32: case FMT_ARGB32: FmtXRGB32::store(row + x * 4, rgb); return;
+      default: return;
+    }
+  }
+  draw_pixel(b, x, y, rgb_to_native(rgb, b.format), mode);
+}
+
 template <class F> void read_strip(const uint8_t* p, int n, int* out) {
   for (int i = 0; i < n; ++i, p += F::bpp) out[i] = int(F::to_rgb(F::load(p)));
 }
@@ -30,16 +46,11 @@ template <class F> void read_strip(const uint8_t* p, int n, int* out) {
 
 // An RGB dot, clipped to the viewport.
 KXAPI void KXCALL QRIX_Dot(int x, int y, int colour, int mode) noexcept {
-  if (!g_raster.vp.inside(x, y)) return;
-  const Buffer& b = g_raster.dest;
-  draw_pixel(b, x, y, rgb_to_native(uint32_t(colour), b.format), mode);
+  if (g_raster.vp.inside(x, y)) dot(x, y, uint32_t(colour), mode);
 }
 
 // An RGB dot without the viewport test.
-KXAPI void KXCALL QRIX_FastDot(int x, int y, int colour, int mode) noexcept {
-  const Buffer& b = g_raster.dest;
-  draw_pixel(b, x, y, rgb_to_native(uint32_t(colour), b.format), mode);
-}
+KXAPI void KXCALL QRIX_FastDot(int x, int y, int colour, int mode) noexcept { dot(x, y, uint32_t(colour), mode); }
 
 // The RGB value of a destination pixel, 0 outside the viewport.
 KXAPI int KXCALL QRIX_Point(int x, int y) noexcept {

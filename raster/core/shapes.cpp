@@ -29,28 +29,41 @@ int classify(int cx, int cy, int rx, int ry) {
 
 int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID; }
 
+// Offsets k in [0, r) with c - k or c + k inside [lo, hi): the only ones a clipped outline
+// can draw, so a huge shape around the viewport costs no more than the viewport.
+struct Range { int first, last; };
+Range offsets_meeting(int c, int r, int lo, int hi) {
+  const int64_t a = std::min<int64_t>(int64_t(lo) - c, int64_t(c) - hi + 1);
+  const int64_t b = std::max<int64_t>(int64_t(hi) - 1 - c, int64_t(c) - lo);
+  return Range{int(std::max<int64_t>(0, a)), int(std::min<int64_t>(int64_t(r) - 1, b))};
+}
+
 // Calls put(x, y) for every point of the outline, coinciding points each time they occur.
-template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, Put put) {
-  for (int k = 0; k < ry; ++k) {
+// With clip set, offsets whose points all lie outside the viewport are skipped.
+template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, bool clip, Put put) {
+  const Viewport& v = g_raster.vp;
+  const Range rows = clip ? offsets_meeting(cy, ry, v.y1, v.y2) : Range{0, ry - 1};
+  for (int k = rows.first; k <= rows.last; ++k) {
     const int w = half_width(k, ry, rx);
-    put(cx - w, cy - k), put(cx + w, cy - k), put(cx - w, cy + k), put(cx + w, cy + k);
+    put(wrap_sub(cx, w), cy - k), put(wrap_add(cx, w), cy - k), put(wrap_sub(cx, w), cy + k), put(wrap_add(cx, w), cy + k);
   }
-  for (int k = 0; k < rx; ++k) {
+  const Range cols = clip ? offsets_meeting(cx, rx, v.x1, v.x2) : Range{0, rx - 1};
+  for (int k = cols.first; k <= cols.last; ++k) {
     const int h = half_width(k, rx, ry);
-    put(cx - k, cy - h), put(cx + k, cy - h), put(cx - k, cy + h), put(cx + k, cy + h);
+    put(cx - k, wrap_sub(cy, h)), put(cx + k, wrap_sub(cy, h)), put(cx - k, wrap_add(cy, h)), put(cx + k, wrap_add(cy, h));
   }
 }
 
 // Mode-0 outline: plain stores, each point tested against the viewport when crossing it.
 void open_plain(int cx, int cy, int rx, int ry, int colour, int cls) {
   const Buffer& b = g_raster.dest;
-  const RunFn run = resolve_run(b.format, DM_SOLID, Writer::Pixel, 255);
-  if (!run) return;
+  const PixelFn put = resolve_pixel(b.format, DM_SOLID, 255);
+  if (!put) return;
   const uint32_t c = rgb_to_native(uint32_t(colour), b.format);
   const int bpp = bytes_per_pixel(b.format);
   const Viewport vp = g_raster.vp;
-  ellipse_points(cx, cy, rx, ry, [&](int x, int y) {
-    if (cls == 1 || vp.inside(x, y)) run(b.row(y) + x * bpp, 1, c, 255);
+  ellipse_points(cx, cy, rx, ry, cls != 1, [&](int x, int y) {
+    if (cls == 1 || vp.inside(x, y)) put(b.row(y) + x * bpp, c, 255);
   });
 }
 
@@ -78,14 +91,14 @@ KXAPI void KXCALL QRIX_Box(int x1, int y1, int x2, int y2, int colour, int flags
   if (flags & 1) {
     const int lineMode = mode ? mode : 1;
     // Blending horizontal lines leave out their right end point, so reach one further.
-    int right = lineMode == 1 ? x2 : x2 + 1;
+    int right = lineMode == 1 ? x2 : wrap_add(x2, 1);
     if (right >= vp.x2) right = vp.x2 - 1;
     const int left = std::max(x1, vp.x1);
     if (left < right) {
       if (y1 >= vp.y1) QRIX_WriteLine(left, y1, right, y1, colour, lineMode);
       if (vp.y1 <= y2 && y2 < vp.y2) QRIX_WriteLine(left, y2, right, y2, colour, lineMode);
     }
-    const int top = std::max(y1 + 1, vp.y1), bottom = std::min(y2 - 1, vp.y2 - 1);
+    const int top = std::max(wrap_add(y1, 1), vp.y1), bottom = std::min(wrap_sub(y2, 1), vp.y2 - 1);
     if (top < bottom) {
       if (vp.x1 <= x1 && x1 < vp.x2) QRIX_WriteLine(x1, top, x1, bottom, colour, lineMode);
       if (vp.x1 <= x2 && x2 < vp.x2) QRIX_WriteLine(x2, top, x2, bottom, colour, lineMode);
@@ -146,12 +159,13 @@ KXAPI void KXCALL QRIX_OpenEllipseFX(int cx, int cy, int rx, int ry, int colour,
   if (!mode) return;
   if (direct) {
     const Buffer& b = g_raster.dest;
-    const RunFn run = resolve_run(b.format, mode, Writer::Pixel, g_raster.inkAlpha);
-    if (!run) return;
-    const int bpp = bytes_per_pixel(b.format), alpha = g_raster.inkAlpha;
-    ellipse_points(cx, cy, rx, ry, [&](int x, int y) { run(b.row(y) + x * bpp, 1, uint32_t(colour), alpha); });
+    const int alpha = g_raster.inkAlpha;
+    const PixelFn put = resolve_pixel(b.format, mode, alpha);
+    if (!put) return;
+    const int bpp = bytes_per_pixel(b.format);
+    ellipse_points(cx, cy, rx, ry, false, [&](int x, int y) { put(b.row(y) + x * bpp, uint32_t(colour), alpha); });
   } else {
-    ellipse_points(cx, cy, rx, ry, [&](int x, int y) { QRIX_Dot(x, y, colour, mode); });
+    ellipse_points(cx, cy, rx, ry, true, [&](int x, int y) { QRIX_Dot(x, y, colour, mode); });
   }
 }
 

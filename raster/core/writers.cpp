@@ -40,6 +40,19 @@ template <bool Fast, size_t... I> constexpr RunTable make_runs(std::index_sequen
 constexpr RunTable kGenericRuns = make_runs<false>(std::make_index_sequence<5>());
 constexpr RunTable kFastRuns = make_runs<true>(std::make_index_sequence<5>());
 
+template <class F, class M> void pixel_one(uint8_t* p, uint32_t c, int a) {
+  F::store(p, M::template apply<F>(F::load(p), c, a));
+}
+template <class F, size_t... M> constexpr void fill_pixels(PixelTable& t, std::index_sequence<M...>) {
+  ((t.fn[F::code][M] = &pixel_one<F, std::tuple_element_t<M, Modes>>), ...);
+  t.bpp[F::code] = F::bpp;
+}
+template <size_t... I> constexpr PixelTable make_pixels(std::index_sequence<I...>) {
+  PixelTable t{};
+  (fill_pixels<std::tuple_element_t<I, Formats>>(t, std::make_index_sequence<kModeCount>()), ...);
+  return t;
+}
+
 // Gouraud: channel accumulators in 16.16 from colourLeft, reduced to the format's channel
 // widths by dropping low bits, then combined by the mode.
 template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord& s) {
@@ -82,6 +95,8 @@ inline bool known_format(int f) { return f >= 1 && f <= 5; }
 
 }  // namespace
 
+constexpr PixelTable kPixelWriters = make_pixels(std::make_index_sequence<5>());
+
 RunFn resolve_run(int format, int mode, Writer w, int alpha) {
   if (!known_format(format)) return nullptr;
   int m = mode_index(mode);
@@ -98,15 +113,6 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
   }
   const RunTable& t = g_raster.sse2 ? kFastRuns : kGenericRuns;
   return t.fn[format][m];
-}
-
-uint32_t rgb_to_native(uint32_t c, int format) {
-  switch (format) {
-    case FMT_565: return Fmt565::from_rgb(c);
-    case FMT_555: return Fmt555::from_rgb(c);
-    case FMT_RGB24: return FmtRGB24::from_rgb(c);
-    default: return c;
-  }
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {
@@ -130,11 +136,6 @@ uint32_t read_pixel_rgb(const Buffer& b, int x, int y) {
   }
 }
 
-void draw_pixel(const Buffer& b, int x, int y, uint32_t native, int mode) {
-  const RunFn run = resolve_run(b.format, mode, Writer::Pixel, g_raster.inkAlpha);
-  if (run) run(b.row(y) + x * bytes_per_pixel(b.format), 1, native, g_raster.inkAlpha);
-}
-
 void draw_strip(const Buffer& b, int y, int x1, int x2, uint32_t native, int mode) {
   if (x2 <= x1) return;
   const RunFn run = resolve_run(b.format, mode, Writer::Strip, g_raster.inkAlpha);
@@ -147,6 +148,16 @@ void fill_rect(const Buffer& b, int x1, int y1, int x2, int y2, uint32_t native)
   if (!run) return;
   const int bpp = bytes_per_pixel(b.format), n = x2 - x1;
   uint8_t* p = b.row(y1) + x1 * bpp;
+  if (int64_t(n) * bpp == b.pitch) {
+    // Rows that touch form one run: fill it in one go, in pieces that fit an int.
+    const int64_t piece = (INT32_MAX / 4) / n * n;
+    for (int64_t total = int64_t(n) * (y2 - y1); total > 0;) {
+      const int len = int(total < piece ? total : piece);
+      run(p, len, native, 255);
+      if ((total -= len) > 0) p += intptr_t(len) * bpp;
+    }
+    return;
+  }
   for (int y = y1; y < y2; ++y, p += b.pitch) run(p, n, native, 255);
 }
 
@@ -155,10 +166,22 @@ void write_flat_spans(const Buffer& b, const SpanRecord* spans, int count, uint3
   const RunFn run = resolve_run(b.format, mode, Writer::Spans, alpha);
   if (!run || !spans) return;
   const int bpp = bytes_per_pixel(b.format);
+  // Spans that continue each other in memory (full rows of a packed buffer) go as one run.
+  uint8_t* start = nullptr;
+  int64_t len = 0;
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];
-    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, native, alpha);
+    if (s.xRight <= s.xLeft) continue;
+    uint8_t* p = b.row(s.y) + s.xLeft * bpp;
+    const int n = s.xRight - s.xLeft;
+    if (start && p == start + len * bpp && len + n <= INT32_MAX / 4) {
+      len += n;
+      continue;
+    }
+    if (start) run(start, int(len), native, alpha);
+    start = p, len = n;
   }
+  if (start) run(start, int(len), native, alpha);
 }
 
 void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, int mode) {

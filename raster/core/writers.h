@@ -2,6 +2,7 @@
 // lists, plus the RGB <-> native conversions. None of them clips.
 #pragma once
 #include <cstdint>
+#include "pixel.h"
 #include "state.h"
 
 namespace qrix {
@@ -16,16 +17,53 @@ using RunFn = void (*)(uint8_t* p, int n, uint32_t colour, int alpha);
 // (DM_INKALPHA resolved to solid, blend or nothing); null when nothing is drawn.
 RunFn resolve_run(int format, int mode, Writer w, int alpha);
 
+// One pixel in one format and one mode.
+using PixelFn = void (*)(uint8_t* p, uint32_t colour, int alpha);
+struct PixelTable {
+  PixelFn fn[6][kModeCount];  // by format code, then mode index; row 0 stays empty
+  uint8_t bpp[6];
+};
+extern const PixelTable kPixelWriters;
+
+// Mode index of a mode value, -1 for an undefined mode (the values are 1, 2 and powers of two).
+inline int fast_mode_index(int mode) {
+  if (mode == 1 || mode == 2) return kSolid;
+  if (mode < 16 || mode > 4096 || (mode & (mode - 1))) return -1;
+  return __builtin_ctz(unsigned(mode)) - 3;
+}
+
+// The pixel writer's function for a format and mode at ink alpha alpha; null draws nothing.
+inline PixelFn resolve_pixel(int format, int mode, int alpha) {
+  if (unsigned(format - 1) > 4u) return nullptr;
+  int m = fast_mode_index(mode);
+  if (m < 0) return nullptr;
+  if (m == kInkAlpha) {
+    if (alpha == 0) return nullptr;
+    if (alpha == 255) m = kSolid;
+  }
+  return kPixelWriters.fn[format][m];
+}
+
 // RGB value 0xAARRGGBB to the native value of a format (the RGBForBuffer rule); other
 // codes return c.
-uint32_t rgb_to_native(uint32_t c, int format);
+inline uint32_t rgb_to_native(uint32_t c, int format) {
+  switch (format) {
+    case FMT_565: return Fmt565::from_rgb(c);
+    case FMT_555: return Fmt555::from_rgb(c);
+    case FMT_RGB24: return FmtRGB24::from_rgb(c);
+    default: return c;
+  }
+}
 // Native pixel value back to RGB (low bits zero); 0 for an unknown format.
 uint32_t native_to_rgb(uint32_t native, int format);
 // Destination pixel as RGB; 0 for an unknown format. No viewport test.
 uint32_t read_pixel_rgb(const Buffer& b, int x, int y);
 
 // Pixel writer: one pixel, native colour, any mode.
-void draw_pixel(const Buffer& b, int x, int y, uint32_t native, int mode);
+inline void draw_pixel(const Buffer& b, int x, int y, uint32_t native, int mode) {
+  const int alpha = g_raster.inkAlpha;
+  if (const PixelFn fn = resolve_pixel(b.format, mode, alpha)) fn(b.row(y) + x * kPixelWriters.bpp[b.format], native, alpha);
+}
 // Strip writer: pixels x1 .. x2 - 1 of row y.
 void draw_strip(const Buffer& b, int y, int x1, int x2, uint32_t native, int mode);
 // Solid rectangle: rows y1 .. y2 - 1, pixels x1 .. x2 - 1.

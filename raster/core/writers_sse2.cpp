@@ -6,6 +6,8 @@
 namespace qrix {
 namespace {
 
+constexpr int kStringFillBytes = 1024;
+
 template <class F, class M> inline void scalar(uint8_t* p, uint32_t c, int a) {
   F::store(p, M::template apply<F>(F::load(p), c, a));
 }
@@ -18,6 +20,12 @@ template <class F, class M, class K> inline void drive(uint8_t* p, int n, uint32
   if (mis % F::bpp == 0) {
     const int head = int((16 - mis) & 15) / F::bpp;
     for (; i < head && i < n; ++i) scalar<F, M>(p + i * F::bpp, c, a);
+  }
+  for (; i + 2 * per <= n; i += 2 * per) {
+    auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
+    const __m128i d0 = _mm_loadu_si128(q), d1 = _mm_loadu_si128(q + 1);
+    _mm_storeu_si128(q, kernel(d0));
+    _mm_storeu_si128(q + 1, kernel(d1));
   }
   for (; i + per <= n; i += per) {
     auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
@@ -39,8 +47,20 @@ inline void fill_pattern(uint8_t* p, size_t bytes, __m128i v) {
   for (; i + 16 <= bytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
 }
 
+// Long runs: the string store, which the processor turns into full-line writes.
+inline void fill_words(uint8_t* p, size_t words, uint32_t pattern) {
+  asm volatile("rep stosl" : "+D"(p), "+c"(words) : "a"(pattern) : "memory");
+}
+
 template <class F> inline void solid_aligned(uint8_t* p, int n, uint32_t c, __m128i v) {
   int i = 0;
+  if (n * F::bpp >= kStringFillBytes && (uintptr_t(p) & 1) == 0) {
+    if (F::bpp == 2 && (uintptr_t(p) & 2)) F::store(p, c), ++i;
+    const int per = 4 / F::bpp, words = (n - i) / per;
+    fill_words(p + i * F::bpp, size_t(words), F::bpp == 2 ? (c & 0xFFFF) * 0x10001u : c);
+    for (i += words * per; i < n; ++i) F::store(p + i * F::bpp, c);
+    return;
+  }
   const unsigned mis = unsigned(uintptr_t(p) & 15);
   if (mis % F::bpp == 0) {
     const int head = int((16 - mis) & 15) / F::bpp;

@@ -59,6 +59,10 @@ inline bool flat_span_ends(int32_t xL, int32_t xR, const ScanClip& c, int32_t& l
   return r > l;
 }
 
+// An attribute set is what a caller adds to the walk: `count` values per chain, and
+// value(attr, vertex), the 16.16 value an edge starts from and heads for at a vertex (colour
+// channel x 65536 for Gouraud, u x 65536 + 0x8000 for texel-centred collision, ...). The line
+// callback reads the chains' accumulators `a[]` and decides what its spans carry.
 // The attribute set of an untextured, unshaded polygon.
 struct NoAttributes {
   static constexpr int count = 0;

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "core/state.h"
 #include "core/writers.h"
 #include "poly/poly_fill.h"
 #include "poly/poly_state.h"
@@ -257,6 +259,34 @@ TEST(Polygons, GouraudClippedAtTheLeftKeepsItsColours) {
       ++compared;
     }
   EXPECT_GT(compared, 500);
+}
+
+TEST(Polygons, GouraudClippedSpanMovesColoursAlongTheUnclippedStep) {
+  // Every row spans x -10 .. 10, black to red; the viewport keeps x 0 .. 4. Step = 255 * 65536
+  // / 20; the left end advances 10 steps (red 127.5 -> 127), the right end is pulled back 5 steps
+  // from 255 (191.25 -> 191), and the writer ramps 127 -> 191 over the 5 visible pixels.
+  PolyCanvas c(8, 6, FMT_XRGB32);
+  QRIX_SetBufferViewPort(0, 0, 5, 6);
+  QRIX_QuadG(-10, 0, 0x000000, 10, 0, 0xFF0000, 10, 4, 0xFF0000, -10, 4, 0x000000, 0);
+  const uint32_t want[5] = {0x7F0000, 0x8B0000, 0x980000, 0xA50000, 0xB20000};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(c.at(x, y), want[x]) << x << "," << y;
+    EXPECT_EQ(c.at(5, y), c.guard_value()) << y;
+  }
+  EXPECT_EQ(c.at(0, 4), c.guard_value());
+}
+
+TEST(Polygons, ViewportAboveRowZeroGetsRoomForAllItsRows) {
+  // 2 x vpY2 records would be 8 here, but 54 rows are visible; a fresh scratch must not overflow.
+  PolyCanvas c(16, 4, FMT_XRGB32, 60);
+  QRIX_SetBufferViewPort(0, -50, 16, 4);
+  std::free(qrix::g_raster.spans.records);
+  qrix::g_raster.spans = {};
+  QRIX_Quad(0, -50, 12, -50, 12, 4, 0, 4, 0xFFFFFF, 0);
+  EXPECT_NE(c.at(0, -50), c.guard_value());
+  EXPECT_NE(c.at(0, 3), c.guard_value());
+  EXPECT_EQ(c.at(0, 4), c.guard_value());
+  EXPECT_EQ(c.at(0, -51), c.guard_value());
 }
 
 TEST(Polygons, QuadSetGouraudReusesTheLastPositions) {

@@ -96,8 +96,10 @@ constexpr int kWidth = 100, kRows = 3;
 struct Canvas {
   int f, bpp, pitch, offset;
   std::vector<uint8_t> mem, ref;
-  Canvas(int f_, int offset_, std::mt19937& rng) : f(f_), bpp(layout(f_).bpp), pitch(kWidth * bpp + 5), offset(offset_) {
-    mem.resize(size_t(pitch) * kRows + 64 + 32);
+  // packedWidth > 0: rows of that many pixels with no gap between them.
+  Canvas(int f_, int offset_, std::mt19937& rng, int packedWidth = 0)
+      : f(f_), bpp(layout(f_).bpp), pitch(packedWidth ? packedWidth * bpp : kWidth * bpp + 5), offset(offset_) {
+    mem.resize(size_t(pitch) * kRows + 64);
     for (auto& b : mem) b = uint8_t(rng());
     ref = mem;
   }
@@ -168,6 +170,37 @@ TEST_P(Fixture, FlatSpanListAndRectangleMatchFormulas) {
             for (int y = 0; y < h; ++y) rc.ref_run(y, x, n, c, 2, 255);
             ASSERT_TRUE(rc.same()) << "rect " << DESCRIBE;
           }
+}
+
+// Packed rows: spans that continue each other and rectangles of whole rows become one long
+// run (string stores for the solid fill).
+TEST_P(Fixture, LongRunsOverPackedRowsMatchFormulas) {
+  for (int width : {333, 700})
+    for (int f = 1; f <= 5; ++f)
+      for (int mode : kModes)
+        for (int off = 0; off < 4; ++off) {
+          const int alpha = kAlphas[(width + mode + off) % 13], n = width, x = 0;
+          QRIX_SetInkAlpha(alpha);
+          const uint32_t c = colour();
+          Canvas cv(f, off, rng, width);
+          qrix::SpanRecord s[kRows] = {};
+          for (int i = 0; i < kRows; ++i) s[i].y = i, s[i].xLeft = 0, s[i].xRight = width;
+          s[2].xLeft = 1;  // the last row starts late: two runs
+          qrix::write_flat_spans(cv.buffer(), s, kRows, c, mode);
+          for (int i = 0; i < kRows; ++i) cv.ref_run(i, s[i].xLeft, width - s[i].xLeft, c, effective_mode(f, mode, W::Spans, alpha), alpha);
+          ASSERT_TRUE(cv.same()) << "packed spans " << DESCRIBE;
+
+          Canvas rc(f, off, rng, width);
+          qrix::fill_rect(rc.buffer(), 0, 0, width, kRows, c);
+          for (int y = 0; y < kRows; ++y) rc.ref_run(y, 0, width, c, 2, 255);
+          ASSERT_TRUE(rc.same()) << "packed rect " << DESCRIBE;
+
+          Canvas sc(f, off, rng, width);
+          QRIX_SetBuffer(sc.buffer().pixels, sc.pitch, f);
+          QRIX_DrawStrip(1, 3, width - off, int(c), mode);
+          sc.ref_run(1, 3, width - off - 3, c, effective_mode(f, mode, W::Strip, alpha), alpha);
+          ASSERT_TRUE(sc.same()) << "long strip " << DESCRIBE;
+        }
 }
 
 TEST_P(Fixture, GouraudSpanListMatchesFormulas) {

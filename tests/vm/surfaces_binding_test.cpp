@@ -11,12 +11,12 @@ using namespace kx::graphics;
 
 namespace {
 
-std::map<std::string, std::string> qrix_exports(HMODULE h) {
+std::map<std::string, const KxExport*> qrix_exports(HMODULE h) {
   auto fn = reinterpret_cast<KxCatalogueFn>(dlsym(h, KX_CATALOGUE_SYMBOL));
-  std::map<std::string, std::string> byName;
+  std::map<std::string, const KxExport*> byName;
   if (!fn) return byName;
   const KxCatalogue* cat = fn();
-  for (int i = 0; i < cat->count; ++i) byName[cat->entries[i].name] = cat->entries[i].decorated;
+  for (int i = 0; i < cat->count; ++i) byName[cat->entries[i].name] = &cat->entries[i];
   return byName;
 }
 
@@ -60,7 +60,10 @@ TEST(RasterBinding, EveryNameTheLibraryExportsIsFoundUnderItsOwnDecoration) {
       continue;
     }
     // Where the library has the function, its argument list is the one we call it with.
-    EXPECT_EQ(it->second, decorated);
+    EXPECT_EQ(it->second->decorated, decorated);
+    if (names[i].args) {
+      EXPECT_STREQ(it->second->args, names[i].args) << decorated << " argument kinds";
+    }
     EXPECT_EQ(*names[i].slot, dlsym(h, plain.c_str())) << decorated;
     ++bound;
   }

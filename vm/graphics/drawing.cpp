@@ -166,6 +166,6 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) noex
   const SurfaceRef* s = current_surface();
   if (!s || !drawable_type(*s) || !raster.SetBuffer) return;
   on_target(*s, [&] {
-    if (raster.DrawShape) raster.DrawShape(reinterpret_cast<void*>(rows), ignored, colour, mode);
+    if (raster.DrawShape) raster.DrawShape(reinterpret_cast<int32_t*>(rows), ignored, colour, mode);
   });
 }

@@ -14,10 +14,11 @@ KX_RASTER_CALLED(KX_RASTER_NAME)
 #undef KX_RASTER_NAME
 
 const EntryName kNames[] = {
-#define KX_RASTER_ROW(member, name, type) {decorated_##member.s, reinterpret_cast<void**>(&raster.member)},
+#define KX_RASTER_ROW(member, name, type) \
+  {decorated_##member.s, reinterpret_cast<void**>(&raster.member), kx::Sig<type>::args},
     KX_RASTER_CALLED(KX_RASTER_ROW)
 #undef KX_RASTER_ROW
-#define KX_RASTER_ROW(member, decorated) {decorated, &raster.kept##member},
+#define KX_RASTER_ROW(member, decorated) {decorated, &raster.kept##member, nullptr},
     KX_RASTER_KEPT(KX_RASTER_ROW)
 #undef KX_RASTER_ROW
 };

@@ -11,25 +11,25 @@ namespace kx::graphics {
 namespace entry {
 using SetBuffer = void* KXCALL(void* pixels, int pitch, int format);
 using SetViewPort = int KXCALL(int x1, int y1, int x2, int y2);
-using Dot = int KXCALL(int x, int y, int colour, int mode);
+using Dot = void KXCALL(int x, int y, int colour, int mode);
 using Point = int KXCALL(int x, int y);
 using PixelRunLength = int KXCALL(int x, int y, int dx, int dy, int colour);
-using PeekPixelStrip = int KXCALL(void* desc, int x1, int x2, int y, int32_t* out);
-using Rect6 = int KXCALL(int x1, int y1, int x2, int y2, int colour, int flags);
-using ShadeBox = int KXCALL(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int flags);
-using Circle = int KXCALL(int x, int y, int r, int colour, int flags);
-using Ellipse = int KXCALL(int x, int y, int rx, int ry, int colour, int flags);
-using DrawShape = int KXCALL(void* rows, int ignored, int colour, int mode);
+using PeekPixelStrip = void KXCALL(void* desc, int x1, int x2, int y, int32_t* out);
+using Rect6 = void KXCALL(int x1, int y1, int x2, int y2, int colour, int flags);
+using ShadeBox = void KXCALL(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int flags);
+using Circle = void KXCALL(int x, int y, int r, int colour, int flags);
+using Ellipse = void KXCALL(int x, int y, int rx, int ry, int colour, int flags);
+using DrawShape = void KXCALL(int32_t* rowHeads, int ignored, int colour, int mode);
 using Blit = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int mask, int masked);
 using BlitFX = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int effect, int mask, int p1,
                           int p2, int p3, int p4);
-using Fade = int KXCALL(void* desc, int percent);
-using GreyScale = int KXCALL(void* desc);
-using PhongMap = int KXCALL(void* desc, int lightX, int lightY, int colour, float intensity, float falloff,
+using Fade = void KXCALL(void* desc, int percent);
+using GreyScale = void KXCALL(void* desc);
+using PhongMap = void KXCALL(void* desc, int lightX, int lightY, int colour, float intensity, float falloff,
                             int ignored);
-using Light = int KXCALL(void* desc, int lightX, int lightY, float intensity, float falloff, int ignored);
-using MirrorRect = int KXCALL(void* rect, int horizontal, int vertical);
-using QuadT = int KXCALL(void* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
+using Light = void KXCALL(void* desc, int lightX, int lightY, float intensity, float falloff, int ignored);
+using MirrorRect = void KXCALL(void* rect, int horizontal, int vertical);
+using QuadT = void KXCALL(void* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
                          int y2, int u2, int v2, int x3, int y3, int u3, int v3, void* record);
 using AllocDesc = void* KXCALL(int type, void* pixels, int pitch, int width, int height);
 using FreeDesc = int KXCALL(void* desc);
@@ -106,6 +106,7 @@ void clear_entries() noexcept;
 struct EntryName {
   const char* decorated;
   void** slot;
+  const char* args;   // argument kinds as the export catalogue writes them; null for kept names
 };
 int entry_names(const EntryName** out) noexcept;
 

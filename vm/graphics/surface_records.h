@@ -24,6 +24,10 @@ bool find_surface(int bank, SurfaceRef* out) noexcept;
 // The DirectDraw surface drawn to: the screen's; an image's own (type 1) or texture (type 4).
 IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept;
 
+// FX image row pitch: width x bytes per pixel (1 for an unknown format), low three bits
+// cleared, plus 8, so always a multiple of 8 and greater than the row's bytes.
+int fx_pitch(int width, int format) noexcept;
+
 // The lock protocol: true on success, leaving the record unchanged on failure.
 bool lock_surface(const SurfaceRef& s) noexcept;
 bool unlock_surface(const SurfaceRef& s) noexcept;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 #include "memory/bank_table.h"
+#include "numeric.h"
 #include "kx_platform.h"
 #include "raster_entries.h"
 #include "surface_records.h"
@@ -59,6 +60,11 @@ IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept {
     case KX_SURFACE_TEXTURE: return r->texture;
     default: return nullptr;
   }
+}
+
+int fx_pitch(int width, int format) noexcept {
+  const int bytes = format == 1 || format == 2 ? 2 : format == 3 ? 3 : format == 4 || format == 5 ? 4 : 1;
+  return (kx::wrap_mul(width, bytes) & ~7) + 8;
 }
 
 // The FX pixels of an image, while they still are the whole block of the bank the record names.
