@@ -74,6 +74,19 @@ TEST_F(Banks, GrowthFreesNumbersThatHoldNoBlock) {
   EXPECT_EQ(VM_Alloc(4), 2);         // after growth the free list is ascending again
   EXPECT_EQ(VM_Alloc(4), 4);
   EXPECT_EQ(VM_MMCacheSize(), 10004);
+
+  // A number without a block that receives one by a swap stays in use through growth.
+  VM_FreeALLBanks();
+  VM_OpenMemoryManager(4);
+  EXPECT_EQ(VM_Alloc(4), 1);
+  EXPECT_EQ(VM_Alloc(-1), 2);
+  EXPECT_EQ(VM_Alloc(4), 3);
+  VM_SwapBankPtrs(2, 3);             // 2 holds the block now, 3 is free
+  EXPECT_EQ(VM_BankExist(2), 1);
+  EXPECT_EQ(VM_Alloc(4), 3);
+  EXPECT_EQ(VM_Alloc(4), 4);
+  EXPECT_EQ(VM_Alloc(4), 5);
+  EXPECT_EQ(VM_FreeALLBanks(), 10004);
 }
 
 TEST_F(Banks, ReferenceCounts) {

@@ -20,27 +20,30 @@ void close_table() noexcept {
   bank_table = BankTable{};
 }
 
-// Rebuilds the table with m numbers: records kept, a fresh ascending free list, item 0 and every
-// number holding a block marked in use. Numbers without a block become free again.
+// Grows the table to m numbers once every number is in use. The result is that of rebuilding the
+// free list: numbers in use without a block become free again, ascending, then the new numbers,
+// ascending; records and blocks stay. Done by extending the list in place, so that a table grown
+// in steps of 10000 does not pay for its whole size at every step.
 bool grow_table(int32_t m) noexcept {
   BankTable& t = bank_table;
-  if (m <= t.size) return false;
-  LinkList* numbers = ll::create(m - 1);
-  if (!numbers) return false;
+  if (m <= t.size || ll::first_free(t.numbers) >= 0) return false;
   auto* banks = static_cast<Bank*>(std::realloc(t.banks, (size_t(m) + 1) * sizeof(Bank)));
-  if (!banks) {
-    std::free(numbers);
-    return false;
-  }
-  std::memset(banks + t.size, 0, (size_t(m) + 1 - size_t(t.size)) * sizeof(Bank));
-  ll::add(numbers, 0);
-  for (int32_t n = 1; n < t.size; ++n)
-    if (banks[n].data) ll::add(numbers, n);
-    else banks[n] = Bank{};
-  std::free(t.numbers);
+  if (!banks) return false;
   t.banks = banks;
+  std::memset(banks + t.size, 0, (size_t(m) + 1 - size_t(t.size)) * sizeof(Bank));
+  LinkList* numbers = ll::expand(t.numbers, m - t.size);
+  if (!numbers) return false;
   t.numbers = numbers;
+  int32_t old = t.size;
   t.size = m;
+  // Released from the top down, so the smallest ends at the head, before the new numbers.
+  for (int32_t n = old - 1; n >= 1 && t.blockless > 0; --n) {
+    if (banks[n].data) continue;
+    banks[n] = Bank{};
+    ll::release(numbers, n);
+    --t.blockless;
+  }
+  t.blockless = 0;
   return true;
 }
 
@@ -58,6 +61,7 @@ int32_t alloc_bank(int32_t size, int32_t type, int32_t structure) noexcept {
   // A block that cannot be had leaves the number consumed and the bank missing.
   void* block = size >= 0 ? std::calloc(size > 0 ? size_t(size) : 1, 1) : nullptr;
   if (block) t.banks[n] = Bank{int16_t(type), int16_t(structure), 0, static_cast<uint8_t*>(block), size};
+  else ++t.blockless;
   return n;
 }
 
@@ -94,20 +98,23 @@ void swap_banks(int32_t a, int32_t b) noexcept {
   Bank& x = t.banks[a];
   Bank& y = t.banks[b];
   if (!x.data && !y.data) return;
-  std::swap(x.data, y.data);
-  std::swap(x.size, y.size);
-  std::swap(x.type, y.type);
-  std::swap(x.structure, y.structure);
-  // The free list follows the blocks: a number with a block is in use, one without is free.
-  for (int32_t n : {a, b}) {
-    Bank& r = t.banks[n];
-    bool used = t.numbers[ll::position(n) + ll::kStatus] == 1;
-    if (r.data && !used) ll::add(t.numbers, n);
-    if (!r.data && used) {
-      r = Bank{};
-      ll::release(t.numbers, n);
-    }
+  if (x.data && y.data) {
+    std::swap(x.data, y.data);
+    std::swap(x.size, y.size);
+    std::swap(x.type, y.type);
+    std::swap(x.structure, y.structure);
+    return;
   }
+  // One block moves to a number without one; the free list follows it: the number that now holds
+  // the block is in use, the one left without a block is freed (its record cleared).
+  int32_t from = x.data ? a : b, to = x.data ? b : a;
+  Bank& src = t.banks[from];
+  Bank& dst = t.banks[to];
+  dst = Bank{src.type, src.structure, dst.refCount, src.data, src.size};
+  src = Bank{};
+  if (t.numbers[ll::position(to) + ll::kStatus] == 1) --t.blockless;
+  else ll::add(t.numbers, to);
+  ll::release(t.numbers, from);
 }
 
 }  // namespace kx

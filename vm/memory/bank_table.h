@@ -19,6 +19,7 @@ struct BankTable {
   Bank* banks = nullptr;       // size + 1 records (the last one is never used)
   int32_t size = 0;            // valid numbers 0..size-1; 0 when the manager is not open
   LinkList* numbers = nullptr; // free list of bank numbers; a number is in use while allocated
+  int32_t blockless = 0;       // numbers in use without a block (their allocation failed)
 };
 
 extern BankTable bank_table;

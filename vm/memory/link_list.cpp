@@ -41,10 +41,10 @@ LinkList* expand(LinkList* l, int32_t extra) noexcept {
   if (extra < 0) return nullptr;
   size_t words = words_for(int64_t(n) + extra + 1);
   if (!words) return nullptr;
-  auto* grown = static_cast<LinkList*>(std::malloc(words * sizeof(int32_t)));
+  // realloc: the same new-block contract, without copying large lists word by word.
+  auto* grown = static_cast<LinkList*>(std::realloc(l, words * sizeof(int32_t)));
   if (!grown) return nullptr;
   size_t kept = size_t(position(n + 1));
-  std::memcpy(grown, l, kept * sizeof(int32_t));
   std::memset(grown + kept, 0, (words - kept) * sizeof(int32_t));
   grown[kLastIndex] = n + extra;
   if (extra > 0) {
@@ -59,7 +59,6 @@ LinkList* expand(LinkList* l, int32_t extra) noexcept {
       grown[chain + kPrev] = last;
     }
   }
-  std::free(l);
   return grown;
 }
 
