@@ -150,7 +150,7 @@ int32_t Host::command(int32_t pos) {
   const Instruction* ins = host_at_[pos];
   if (!ins || !call_at_[pos])
     return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
-  const bool has_result = ins->operands[0] == 'r';
+  const bool has_result = ins->operands[0] == 'd';
   const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
   const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
   call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);

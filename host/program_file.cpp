@@ -165,7 +165,7 @@ bool decode_instruction(const int32_t* code, int32_t end, int32_t pos, Decoded& 
   for (int k = 0; ins.operands[k]; ++k) {
     const char c = ins.operands[k];
     switch (c) {
-      case 'v': case 'r':
+      case 'v': case 'd':
         if (end - at < 2) return fail();
         out.operands.push_back({c, code[at], code[at + 1], at});
         at += 2;
@@ -262,7 +262,7 @@ struct Verifier {
           if (!reference(d, o, true)) return false;
           ++args;
           break;
-        case 'r':
+        case 'd':
           if (!reference(d, o, true)) return false;
           result = o.tag != VT_PLACEHOLDER;
           break;

@@ -384,7 +384,7 @@ struct Assembler {
       const Operand& o = take();
       switch (c) {
         case 'v': emit_ref(variable(o, true, false)); break;
-        case 'r': emit_ref(variable(o, false, true)); break;
+        case 'd': emit_ref(variable(o, false, true)); break;
         case 'x': {
           const Variable v = variable(o, true, false);
           if (v.tag != VT_INT) fail(s.mnemonic + " works on int variables only");

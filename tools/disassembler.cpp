@@ -99,7 +99,7 @@ std::string disassemble(const ProgramImage& im) {
       const Operand& o = i.operands[k++];
       if (c == 'n' && l == count_at) continue;
       switch (c) {
-        case 'v': case 'r': parts.push_back(ref(o.tag, o.value)); break;
+        case 'v': case 'd': parts.push_back(ref(o.tag, o.value)); break;
         case 'x': parts.push_back("i" + std::to_string(o.value)); break;
         case 't': parts.push_back("L" + std::to_string(o.value)); break;
         case 'a': parts.push_back("D" + std::to_string(o.value)); break;

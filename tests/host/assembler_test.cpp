@@ -166,7 +166,7 @@ TEST(HostCommands, NamesAreUniqueAndExportBackedCommandsMatchTheCatalogue) {
     ASSERT_NE(row, nullptr) << i->export_name;
     const std::string layout = i->operands;
     EXPECT_EQ(std::strlen(row->args), size_t(std::count(layout.begin(), layout.end(), 'v')));
-    EXPECT_EQ(row->result != 'v', layout.find('r') != std::string::npos);
+    EXPECT_EQ(row->result != 'v', layout.find('d') != std::string::npos);
   }
 }
 

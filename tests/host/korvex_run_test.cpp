@@ -73,7 +73,8 @@ struct Pixel {
 };
 
 TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
-  if (!test::exported("KX_Box")) GTEST_SKIP() << "KX_VM does not export the drawing commands yet";
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   const std::string png = test::temp_path("demo.png");
   const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -104,7 +105,8 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
 
 // The screenshot reads each screen depth's pixel format back to the same colours.
 TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
-  if (!test::exported("KX_Box")) GTEST_SKIP() << "KX_VM does not export the drawing commands yet";
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   for (int depth : {16, 24, 32}) {
     SCOPED_TRACE(depth);
     const std::string p = program("depth", "int d = " + std::to_string(depth) +
