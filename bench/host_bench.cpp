@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include "assembler.h"
 #include "korvex.h"
@@ -39,18 +40,19 @@ void run_loop(benchmark::State& state, bool handoff) {
   Options opt;
   opt.program = path;
   opt.headless = true;
+  std::unique_ptr<Host> host;
   for (auto _ : state) {
     state.PauseTiming();
-    Host host(opt);
-    if (host.prepare() != 0) {
+    host.reset();  // shut down the previous run outside the timing
+    host = std::make_unique<Host>(opt);
+    if (host->prepare() != 0) {
       state.SkipWithError("korvex cannot start (are the libraries beside kx_bench?)");
       break;
     }
     state.ResumeTiming();
-    benchmark::DoNotOptimize(host.execute());
-    state.PauseTiming();
+    benchmark::DoNotOptimize(host->execute());
   }
-  state.ResumeTiming();
+  host.reset();
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * 2000 * 1000);
 }
