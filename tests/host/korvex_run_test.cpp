@@ -92,6 +92,9 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
       {120, 120, 0x10109F, "half of blue over the background"},
       {45, 125, 0x002040, "subtract 0x400000 from the background, red saturating at 0"},
       {240, 60, 0xFFFF00, "filled circle"},
+      {290, 120, 0x2020FF, "filled circle adding blue to the background"},
+      {5, 175, 0xFFFFFF, "outline box, left side"},
+      {30, 175, 0x202040, "outline box, inside"},
       {240, 170, 0x00FFFF, "filled ellipse"},
       {5, 200, 0xFFFFFF, "clipped line, left end"},
       {315, 200, 0xFFFFFF, "clipped line, right end"},
@@ -103,7 +106,8 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
   std::remove(png.c_str());
 }
 
-// The screenshot reads each screen depth's pixel format back to the same colours.
+// The screenshot reads each screen depth's pixel format back to the same colours. Boxes of flags 6
+// (filled, solid, not exactly 2) go through the rasteriser's colour conversion, not the hardware fill.
 TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
   if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
     GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
@@ -111,7 +115,7 @@ TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
     SCOPED_TRACE(depth);
     const std::string p = program("depth", "int d = " + std::to_string(depth) +
                                                 ", w = 16, h = 8\n  screen w, h, d\n"
-                                                "  box 0, 0, 8, 8, 0xFF0000, 1\n  box 8, 0, 16, 4, 0x0000FF, 1\n  sync\n  end\n");
+                                                "  box 0, 0, 8, 8, 0xFF0000, 6\n  box 8, 0, 16, 4, 0x0000FF, 6\n  sync\n  end\n");
     const std::string png = test::temp_path("depth.png");
     const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", png});
     ASSERT_EQ(r.status, 0) << r.err;
