@@ -62,6 +62,31 @@ KXAPI int KXCALL VM_Execute(ProgramContext* context, int start, int budget) KX_N
 
 /* ---- Service table and plug-in calls ----------------------------------------------------- */
 
+/* The 1000-slot table of bank, string and file services (slot s at byte 4s); filled on each call. */
+KXAPI void* KXCALL GCF_INIT(void) KX_NOEXCEPT;
+/* Loads a plug-in library by file name (".dll" names the ".so"); 0 when missing or flag != 0. */
+KXAPI void* KXCALL VM_LoadLib(const char* fileName, int flag) KX_NOEXCEPT;
+/* The library's function of that exact name (decorated names resolve too); 0 when missing. */
+KXAPI void* KXCALL VM_LibGetFunct(void* library, const char* name, int flag) KX_NOEXCEPT;
+/* Releases a library: 1 when released, 0 for a null handle or flag != 0. */
+KXAPI int KXCALL VM_CloseLib(void* library, int flag) KX_NOEXCEPT;
+/* Stage parameter slot i (0..254) for the next plug-in call; each returns i + 1. */
+KXAPI int KXCALL VM_SetP(int slot, int value) KX_NOEXCEPT;
+KXAPI int KXCALL VM_SetPF(int slot, float value) KX_NOEXCEPT;
+/* Stages the address of the string's first character (zero-terminated text). */
+KXAPI int KXCALL VM_SetPS(int slot, int str) KX_NOEXCEPT;
+/* Call a standard-call function with the first n slots as its arguments. B, L and F restore the
+   stack themselves, so a callee that leaves its arguments is tolerated. */
+KXAPI int KXCALL VM_CallLibB(void* function, int count) KX_NOEXCEPT;
+KXAPI int KXCALL VM_CallLibL(void* function, int count) KX_NOEXCEPT;
+KXAPI float KXCALL VM_CallLibF(void* function, int count) KX_NOEXCEPT;
+/* The function's text result copied into str (a new 128-character string when str is 0). */
+KXAPI int KXCALL VM_CallLibToS(void* function, int count, int str) KX_NOEXCEPT;
+KXAPI void KXCALL VM_CallLibNull(void* function, int count) KX_NOEXCEPT;
+/* Element i of the integer array in the bank: data word 26 + i, after the array header. */
+KXAPI int KXCALL VM_PokeArrayInt(int bank, int index, int value) KX_NOEXCEPT;
+KXAPI int KXCALL VM_PeekArrayInt(int bank, int index) KX_NOEXCEPT;
+
 
 /* ---- Memory manager and banks ------------------------------------------------------------ */
 

@@ -1,0 +1,53 @@
+// An example plug-in: standard-call functions of 32-bit arguments, as VM_CallLib* calls them.
+// Strings arrive as the address of their zero-terminated characters; text results are returned
+// as an address that stays valid until the next call.
+#include <cstdio>
+#include <cstring>
+
+#define PLUGIN extern "C" __attribute__((visibility("default")))
+#define STDCALL __attribute__((stdcall))
+
+namespace {
+char text[512];
+int stored;
+}  // namespace
+
+PLUGIN int STDCALL Plugin_Answer() { return 42; }
+PLUGIN int STDCALL Plugin_Add(int a, int b) { return a + b; }
+PLUGIN int STDCALL Plugin_Add4(int a, int b, int c, int d) { return a + b + c + d; }
+// 100 a + 100 b, truncated: shows an integer and a float argument in one call.
+PLUGIN int STDCALL Plugin_Mix(int a, float b) { return a * 100 + int(b * 100.0f); }
+// A sum weighted by position, so the order of the arguments shows in the result.
+PLUGIN int STDCALL Plugin_Weighted8(int a, int b, int c, int d, int e, int f, int g, int h) {
+  return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h;
+}
+// 255 words by value are 255 consecutive 32-bit arguments, removed by the callee.
+struct Words255 {
+  int w[255];
+};
+PLUGIN int STDCALL Plugin_Weighted255(Words255 args) {
+  int sum = 0;
+  for (int i = 0; i < 255; ++i) sum += (i + 1) * args.w[i];
+  return sum;
+}
+PLUGIN int STDCALL Plugin_Return300() { return 300; }
+// A double result in st(0): the caller rounds it to single precision.
+PLUGIN double STDCALL Plugin_Third(float x) { return double(x) / 3.0; }
+PLUGIN float STDCALL Plugin_Half(float x) { return x * 0.5f; }
+PLUGIN const char* STDCALL Plugin_Greet(const char* name) {
+  std::snprintf(text, sizeof text, "Hello, %s!", name ? name : "nobody");
+  return text;
+}
+// Longer than the 128 characters of a new string: the string grows to take it.
+PLUGIN const char* STDCALL Plugin_LongText(int n) {
+  if (n < 0 || n >= int(sizeof text)) n = 0;
+  for (int i = 0; i < n; ++i) text[i] = char('a' + i % 26);
+  text[n] = 0;
+  return text;
+}
+PLUGIN void STDCALL Plugin_Store(int v) { stored = v; }
+PLUGIN int STDCALL Plugin_Stored() { return stored; }
+
+// C-call functions leave their arguments on the stack for the caller to remove.
+PLUGIN int Plugin_CdeclSub(int a, int b) { return a - b; }
+PLUGIN float Plugin_CdeclScale(int a, float b) { return float(a) * b; }

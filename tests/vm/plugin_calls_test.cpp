@@ -1,0 +1,158 @@
+// Plug-in calls against the example plug-in: loading, staging, every argument count and result
+// kind, callees that leave their arguments, and the integer-array accessors.
+#include <gtest/gtest.h>
+#include <climits>
+#include <string>
+#include "bank_fixture.h"
+#include "kx_vm.h"
+
+namespace {
+
+class Plugin : public BankFixture {
+ protected:
+  void SetUp() override {
+    BankFixture::SetUp();
+    lib = VM_LoadLib("KX_ExamplePlugin.dll", 0);
+    ASSERT_NE(lib, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(VM_CloseLib(lib, 0), 1);
+    BankFixture::TearDown();
+  }
+  void* fn(const char* name) {
+    void* f = VM_LibGetFunct(lib, name, 0);
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+  void* lib = nullptr;
+};
+
+TEST_F(Plugin, LoadingRefusesWhatIsMissingAndEveryFlagButZero) {
+  EXPECT_EQ(VM_LoadLib("NoSuchPlugin.dll", 0), nullptr);
+  EXPECT_EQ(VM_LoadLib(nullptr, 0), nullptr);
+  EXPECT_EQ(VM_LoadLib("KX_ExamplePlugin.dll", 1), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "Plugin_NoSuchFunction", 0), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "Plugin_Answer", 1), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(nullptr, "Plugin_Answer", 0), nullptr);
+  EXPECT_EQ(VM_CloseLib(nullptr, 0), 0);
+  void* second = VM_LoadLib("KX_ExamplePlugin.so", 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(VM_CloseLib(second, 7), 0);  // not released: the flag is not 0
+  EXPECT_EQ(VM_CloseLib(second, 0), 1);
+}
+
+TEST_F(Plugin, StagingReturnsTheNextSlot) {
+  int i = 0;
+  i = VM_SetP(i, 10);
+  i = VM_SetPF(i, 2.5f);
+  i = VM_SetP(i, -4);
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(VM_SetP(254, 1), 255);
+  EXPECT_EQ(VM_SetP(255, 1), 256);  // outside the block: returned, not stored
+  EXPECT_EQ(VM_SetP(-1, 1), 0);
+  VM_SetP(0, 7);
+  VM_SetPF(1, 0.5f);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Mix"), 2), 750);  // f(7, 0.5)
+}
+
+TEST_F(Plugin, ArgumentCountsFromNoneToTheWholeBlock) {
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Answer"), 0), 42);
+  VM_SetPF(0, 3.0f);
+  EXPECT_EQ(VM_CallLibF(fn("Plugin_Half"), 1), 1.5f);
+  VM_SetP(0, 40);
+  VM_SetP(1, 2);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Add"), 2), 42);
+  for (int i = 0; i < 8; ++i) VM_SetP(i, i + 1);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Weighted8"), 8), 204);  // sum of k * k
+  int expect = 0;
+  for (int i = 0; i < 255; ++i) {
+    VM_SetP(i, i - 100);
+    expect += (i + 1) * (i - 100);
+  }
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Weighted255"), 255), expect);
+  // Counts outside 0..255 are clamped, never read past the block.
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Answer"), -3), 42);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Weighted255"), 1000), expect);
+}
+
+TEST_F(Plugin, TheFiveResultKinds) {
+  EXPECT_EQ(VM_CallLibB(fn("Plugin_Return300"), 0), 44);
+  VM_SetP(0, -1);
+  VM_SetP(1, 0);
+  EXPECT_EQ(VM_CallLibB(fn("Plugin_Add"), 2), 255);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Add"), 2), -1);
+  VM_SetPF(0, 1.0f);
+  EXPECT_EQ(VM_CallLibF(fn("Plugin_Third"), 1), float(1.0 / 3.0));  // a double, rounded
+  VM_SetP(0, 77);
+  VM_CallLibNull(fn("Plugin_Store"), 1);
+  EXPECT_EQ(VM_CallLibL(fn("Plugin_Stored"), 0), 77);
+
+  const int name = make_string("World");
+  VM_SetPS(0, name);
+  const int s = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(text_of(s), "Hello, World!");
+  EXPECT_GE(VM_StrBufferSize(s), 128);
+  // Into an existing string, which keeps its number and grows for a long text.
+  VM_SetP(0, 300);
+  EXPECT_EQ(VM_CallLibToS(fn("Plugin_LongText"), 1, s), s);
+  const std::string long_text = text_of(s);
+  ASSERT_EQ(long_text.size(), 300u);
+  EXPECT_EQ(long_text.substr(0, 3), "abc");
+  EXPECT_EQ(long_text[299], char('a' + 299 % 26));
+}
+
+TEST_F(Plugin, CalleesThatLeaveTheirArgumentsAreTolerated) {
+  void* sub = fn("Plugin_CdeclSub");
+  void* scale = fn("Plugin_CdeclScale");
+  // Thousands of calls: a stack left unbalanced by one would have drifted far by the end.
+  int total = 0, expect = 0;
+  for (int i = 0; i < 5000; ++i) {
+    VM_SetP(0, i);
+    VM_SetP(1, 3);
+    total += VM_CallLibL(sub, 2) + VM_CallLibB(sub, 2);
+    expect += (i - 3) + ((i - 3) & 0xFF);
+  }
+  EXPECT_EQ(total, expect);
+  VM_SetP(0, 3);
+  VM_SetPF(1, 0.5f);
+  float f = 0;
+  for (int i = 0; i < 1000; ++i) f += VM_CallLibF(scale, 2);
+  EXPECT_EQ(f, 1500.0f);
+}
+
+TEST_F(Plugin, NullFunctionsAreRefused) {
+  EXPECT_EQ(VM_CallLibL(nullptr, 2), 0);
+  EXPECT_EQ(VM_CallLibB(nullptr, 2), 0);
+  EXPECT_EQ(VM_CallLibF(nullptr, 2), 0.0f);
+  VM_CallLibNull(nullptr, 2);
+  const int s = VM_CallLibToS(nullptr, 0, 0);
+  EXPECT_GT(s, 0);
+  EXPECT_EQ(text_of(s), "");
+}
+
+class ArrayInt : public BankFixture {};
+
+TEST_F(ArrayInt, ElementsFollowTheTwentySixWordHeader) {
+  const int a = VM_Alloc((26 + 4) * 4);
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(VM_PokeArrayInt(a, 0, 11), 11);
+  EXPECT_EQ(VM_PokeArrayInt(a, 3, -7), -7);
+  EXPECT_EQ(VM_PeekInt(a, 26 * 4), 11);
+  EXPECT_EQ(VM_PeekInt(a, 29 * 4), -7);
+  EXPECT_EQ(VM_PeekArrayInt(a, 0), 11);
+  EXPECT_EQ(VM_PeekArrayInt(a, 3), -7);
+  VM_PokeInt(a, 27 * 4, 123);
+  EXPECT_EQ(VM_PeekArrayInt(a, 1), 123);
+  // Outside the bank: nothing written, 0 read (the value is still returned).
+  for (int bad : {4, -1, -26, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(VM_PokeArrayInt(a, bad, 5), 5);
+    EXPECT_EQ(VM_PeekArrayInt(a, bad), 0);
+  }
+  EXPECT_EQ(VM_PokeArrayInt(9999, 0, 5), 5);
+  EXPECT_EQ(VM_PeekArrayInt(9999, 0), 0);
+  EXPECT_EQ(VM_PeekArrayInt(0, 0), 0);
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(VM_PeekInt(a, 4 * i), 0) << "header word " << i;
+}
+
+}  // namespace
