@@ -30,6 +30,9 @@ void BanksAllocFree_ours(benchmark::State& state) {
   const std::vector<int>& sizes = mixed_sizes();
   VM_OpenMemoryManager(kCount + 1);
   std::vector<int> banks(kCount);
+  // One untimed round, so the fresh table's pages are mapped before timing (as for calloc's heap).
+  for (int i = 0; i < kCount; ++i) banks[size_t(i)] = VM_Alloc(sizes[size_t(i)]);
+  for (int i = 0; i < kCount; ++i) VM_Free(banks[size_t(i)]);
   for (auto _ : state) {
     for (int i = 0; i < kCount; ++i) banks[size_t(i)] = VM_Alloc(sizes[size_t(i)]);
     for (int i = 0; i < kCount; ++i) VM_Free(banks[size_t(i)]);
@@ -42,6 +45,8 @@ BENCHMARK(BanksAllocFree_ours)->Name("Banks.AllocFree/ours")->Unit(benchmark::kM
 void BanksAllocFree_calloc(benchmark::State& state) {
   const std::vector<int>& sizes = mixed_sizes();
   std::vector<void*> blocks(kCount);
+  for (int i = 0; i < kCount; ++i) blocks[size_t(i)] = std::calloc(size_t(sizes[size_t(i)]), 1);
+  for (int i = 0; i < kCount; ++i) std::free(blocks[size_t(i)]);
   for (auto _ : state) {
     for (int i = 0; i < kCount; ++i) blocks[size_t(i)] = std::calloc(size_t(sizes[size_t(i)]), 1);
     for (int i = 0; i < kCount; ++i) std::free(blocks[size_t(i)]);

@@ -445,6 +445,9 @@ KXAPI Viewport* KXCALL KX_SurfaceGetViewportPtr(int surface) KX_NOEXCEPT;
 
 
 /* ---- Rasteriser binding ------------------------------------------------------------------ */
+/* VM_OpenMemoryManager loads KX_QRIX.dll and looks its entries up by the rasteriser's own
+   decorated names ("_QRIX_ShadeBox@36", "_QRIX_FillRect_Light@24", ...); a name the library
+   lacks leaves its entry empty and the commands that need it do nothing. No exports here. */
 
 
 /* ---- Drawing commands -------------------------------------------------------------------- */

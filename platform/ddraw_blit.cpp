@@ -1,23 +1,21 @@
 // DirectDraw 7 stand-in: colour fills and rectangle copies (stretched, with a source colour key).
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 #include "ddraw_internal.h"
 
 namespace kxdd {
 
 namespace {
 
-uint32_t load(const uint8_t* p, int bytes) {
-  switch (bytes) {
-    case 2: return static_cast<uint32_t>(p[0] | p[1] << 8);
-    case 3: return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
-    default: return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-  }
+// One pixel of B bytes as a little-endian value; the format is resolved once per blit.
+template <int B> uint32_t load(const uint8_t* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, B);
+  return v;
 }
 
-void store(uint8_t* p, int bytes, uint32_t v) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+template <int B> void store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, B); }
 
 struct Key {
   bool on = false;
@@ -25,39 +23,59 @@ struct Key {
   bool skips(uint32_t v) const { return on && (v & mask) >= lo && (v & mask) <= hi; }
 };
 
-void fill(Surface& s, const RECT& r, uint32_t colour) {
-  const int bytes = s.format_->bytes;
+template <int B> void fill_rows(Surface& s, const RECT& r, uint32_t colour) {
   for (int y = r.top; y < r.bottom; ++y) {
     uint8_t* p = s.at(r.left, y);
-    for (int x = r.left; x < r.right; ++x, p += bytes) store(p, bytes, colour);
+    for (int x = r.left; x < r.right; ++x, p += B) store<B>(p, colour);
   }
 }
 
-// Copies src rectangle `sr` onto `dr`, nearest-pixel stretching when the sizes differ. Reads go
-// through a private copy when both rectangles lie on the same surface, so overlaps are safe.
-void copy(Surface& dst, const RECT& dr, const Surface& src, const RECT& sr, const Key& key) {
-  const int bytes = dst.format_->bytes;
-  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-  std::vector<uint8_t> snapshot;
-  const uint8_t* base = src.at(sr.left, sr.top);
-  LONG pitch = src.pitch_;
-  if (&dst == &src) {
-    snapshot.resize(static_cast<size_t>(sw) * sh * bytes);
-    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[static_cast<size_t>(y) * sw * bytes], base + y * pitch, sw * bytes);
-    base = snapshot.data();
-    pitch = sw * bytes;
+void fill(Surface& s, const RECT& r, uint32_t colour) {
+  switch (s.format_->bytes) {
+    case 2: return fill_rows<2>(s, r, colour);
+    case 3: return fill_rows<3>(s, r, colour);
+    default: return fill_rows<4>(s, r, colour);
   }
+}
+
+// Rows of `dst` rectangle `dr` from `base` (source rectangle of sw x sh at `pitch`), nearest-pixel
+// stretched when the sizes differ, skipping keyed source pixels.
+template <int B>
+void copy_rows(Surface& dst, const RECT& dr, const uint8_t* base, LONG pitch, int sw, int sh, const Key& key) {
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
   for (int y = 0; y < dh; ++y) {
     const int sy = static_cast<int>(static_cast<int64_t>(y) * sh / dh);
     const uint8_t* row = base + sy * pitch;
     uint8_t* out = dst.at(dr.left, dr.top + y);
-    for (int x = 0; x < dw; ++x, out += bytes) {
+    for (int x = 0; x < dw; ++x, out += B) {
       const int sx = dw == sw ? x : static_cast<int>(static_cast<int64_t>(x) * sw / dw);
-      uint32_t v = load(row + sx * bytes, bytes);
-      if (!key.skips(v)) store(out, bytes, v);
+      const uint32_t v = load<B>(row + sx * B);
+      if (!key.skips(v)) store<B>(out, v);
     }
   }
+}
+
+// Copies src rectangle `sr` onto `dr`. Reads go through a private copy when both rectangles lie
+// on the same surface, so overlaps are safe; false when that copy cannot be allocated.
+bool copy(Surface& dst, const RECT& dr, const Surface& src, const RECT& sr, const Key& key) {
+  const int bytes = dst.format_->bytes;
+  const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  std::unique_ptr<uint8_t[]> snapshot;
+  const uint8_t* base = src.at(sr.left, sr.top);
+  LONG pitch = src.pitch_;
+  if (&dst == &src) {
+    snapshot.reset(new (std::nothrow) uint8_t[static_cast<size_t>(sw) * sh * bytes]);
+    if (!snapshot) return false;
+    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[static_cast<size_t>(y) * sw * bytes], base + y * pitch, sw * bytes);
+    base = snapshot.get();
+    pitch = sw * bytes;
+  }
+  switch (bytes) {
+    case 2: copy_rows<2>(dst, dr, base, pitch, sw, sh, key); break;
+    case 3: copy_rows<3>(dst, dr, base, pitch, sw, sh, key); break;
+    default: copy_rows<4>(dst, dr, base, pitch, sw, sh, key); break;
+  }
+  return true;
 }
 
 Key key_of(const Surface& src, const DDCOLORKEY* k) {
@@ -95,8 +113,7 @@ HRESULT Surface::Blt(RECT* dstRect, IDirectDrawSurface7* source, RECT* srcRect, 
   } else if ((flags & DDBLT_KEYSRC) && src.has_key_) {
     key = &src.key_;
   }
-  copy(*this, dr, src, sr, key_of(src, key));
-  return DD_OK;
+  return copy(*this, dr, src, sr, key_of(src, key)) ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* srcRect, DWORD trans) noexcept {
@@ -112,8 +129,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sr
   if (locked_ || src.locked_) return DDERR_SURFACEBUSY;
   if (src.format_ != format_) return DDERR_INVALIDPIXELFORMAT;
   const bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src.has_key_;
-  copy(*this, dr, src, sr, key_of(src, keyed ? &src.key_ : nullptr));
-  return DD_OK;
+  return copy(*this, dr, src, sr, key_of(src, keyed ? &src.key_ : nullptr)) ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
 }  // namespace kxdd

@@ -30,6 +30,7 @@ bool read_meminfo(unsigned long long& total, unsigned long long& avail, unsigned
 
 }  // namespace
 
+// Fills the record with the system's memory figures (a null record is ignored).
 KXAPI void KXCALL GlobalMemoryStatus(MEMORYSTATUS* status) noexcept {
   if (!status) return;
   unsigned long long total = 0, avail = 0, swapTotal = 0, swapFree = 0;

@@ -66,21 +66,14 @@ template <class F, class Op> inline uint32_t per_channel(uint32_t d, uint32_t c,
 // Draw modes, in table order. An index, not the mode value: see mode_index().
 enum ModeIndex { kSolid, kInkAlpha, kHalf, kAdd, kSub, kAnd, kOr, kXor, kMul, kRevSub, kModeCount };
 
+// Mode index of a mode value, -1 for an undefined mode: 1 and 2 are solid, the others are the
+// powers of two 16 .. 4096 in table order.
 inline int mode_index(int mode) {
-  switch (mode) {
-    case 1: case 2: return kSolid;
-    case 16: return kInkAlpha;
-    case 32: return kHalf;
-    case 64: return kAdd;
-    case 128: return kSub;
-    case 256: return kAnd;
-    case 512: return kOr;
-    case 1024: return kXor;
-    case 2048: return kMul;
-    case 4096: return kRevSub;
-    default: return -1;
-  }
+  if (mode == 1 || mode == 2) return kSolid;
+  if (mode < 16 || mode > 4096 || (mode & (mode - 1))) return -1;
+  return __builtin_ctz(unsigned(mode)) - 3;
 }
+static_assert(kInkAlpha == 1 && kRevSub == 9, "16 is the first power of two, 4096 the last");
 
 // Each functor: apply<F>(destination, colour, inkAlpha) -> new native value.
 struct ModeSolid {

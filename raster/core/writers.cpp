@@ -69,7 +69,6 @@ template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord
     for (int i = 0; i < 3; ++i) acc[i] += step[i];
   }
 }
-using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
 
 template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
   t[F::code][kSolid] = &gouraud_run<F, ModeSolid>;
@@ -81,15 +80,20 @@ template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
 }
 struct GouraudTable {
   GouraudFn fn[6][kModeCount] = {};
-  constexpr GouraudTable() {
+  constexpr explicit GouraudTable(bool fast) {
     fill_gouraud<Fmt565>(fn);
     fill_gouraud<Fmt555>(fn);
     fill_gouraud<FmtRGB24>(fn);
     fill_gouraud<FmtXRGB32>(fn);
     fill_gouraud<FmtARGB32>(fn);
+    if (fast) {
+      fn[FMT_565][kSolid] = &sse2_gouraud_solid16<Fmt565>;
+      fn[FMT_555][kSolid] = &sse2_gouraud_solid16<Fmt555>;
+      fn[FMT_XRGB32][kSolid] = fn[FMT_ARGB32][kSolid] = &sse2_gouraud_solid32;
+    }
   }
 };
-constexpr GouraudTable kGouraud;
+constexpr GouraudTable kGouraudGeneric(false), kGouraudFast(true);
 
 inline bool known_format(int f) { return f >= 1 && f <= 5; }
 
@@ -188,12 +192,18 @@ void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, in
   if (!known_format(b.format) || !spans) return;
   const int m = mode_index(mode);
   if (m < 0) return;
-  const GouraudFn run = kGouraud.fn[b.format][m];
+  const GouraudFn run = (g_raster.sse2 ? kGouraudFast : kGouraudGeneric).fn[b.format][m];
   if (!run) return;
+  const RunFn flat = (g_raster.sse2 ? kFastRuns : kGenericRuns).fn[b.format][m];
   const int bpp = bytes_per_pixel(b.format);
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];
-    if (s.xRight > s.xLeft) run(b.row(s.y) + s.xLeft * bpp, s.xRight - s.xLeft, s);
+    if (s.xRight <= s.xLeft) continue;
+    uint8_t* p = b.row(s.y) + s.xLeft * bpp;
+    // Ends equal at the destination's precision: every pixel between is that colour too.
+    const uint32_t l = rgb_to_native(uint32_t(s.colourLeft) & 0xFFFFFF, b.format);
+    if (l == rgb_to_native(uint32_t(s.colourRight) & 0xFFFFFF, b.format)) flat(p, s.xRight - s.xLeft, l, 0);
+    else run(p, s.xRight - s.xLeft, s);
   }
 }
 

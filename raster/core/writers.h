@@ -25,17 +25,10 @@ struct PixelTable {
 };
 extern const PixelTable kPixelWriters;
 
-// Mode index of a mode value, -1 for an undefined mode (the values are 1, 2 and powers of two).
-inline int fast_mode_index(int mode) {
-  if (mode == 1 || mode == 2) return kSolid;
-  if (mode < 16 || mode > 4096 || (mode & (mode - 1))) return -1;
-  return __builtin_ctz(unsigned(mode)) - 3;
-}
-
 // The pixel writer's function for a format and mode at ink alpha alpha; null draws nothing.
 inline PixelFn resolve_pixel(int format, int mode, int alpha) {
   if (unsigned(format - 1) > 4u) return nullptr;
-  int m = fast_mode_index(mode);
+  int m = mode_index(mode);
   if (m < 0) return nullptr;
   if (m == kInkAlpha) {
     if (alpha == 0) return nullptr;

@@ -20,6 +20,12 @@ void sse2_ink32(uint8_t* p, int n, uint32_t c, int a);
 template <class F> void sse2_mul16(uint8_t* p, int n, uint32_t c, int a);
 void sse2_mul32(uint8_t* p, int n, uint32_t c, int a);
 
+using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
+
+// Gouraud runs (solid only): colours stepped from s.colourLeft as the generic run does.
+void sse2_gouraud_solid32(uint8_t* p, int n, const SpanRecord& s);
+template <class F> void sse2_gouraud_solid16(uint8_t* p, int n, const SpanRecord& s);
+
 template <class F, class M> struct FastRun {};
 
 template <> struct FastRun<Fmt565, ModeSolid> { static constexpr RunFn fn = &sse2_solid16; };

@@ -203,6 +203,67 @@ void sse2_mul32(uint8_t* p, int n, uint32_t c, int a) {
   });
 }
 
+namespace {
+
+// Channel i's 16.16 accumulators for pixels k .. k + 3, and their step for four pixels.
+struct GouraudLanes {
+  __m128i acc[3], step4[3];
+  GouraudLanes(const SpanRecord& s, int n) {
+    for (int i = 0; i < 3; ++i) {
+      const int32_t l = (s.colourLeft >> (16 - 8 * i)) & 0xFF, r = (s.colourRight >> (16 - 8 * i)) & 0xFF;
+      const int32_t a = l * 65536, st = ((r - l) * 65536) / n;
+      acc[i] = _mm_setr_epi32(a, a + st, a + 2 * st, a + 3 * st);
+      step4[i] = _mm_set1_epi32(4 * st);
+    }
+  }
+  // Four pixels of format F, each in a 32-bit lane; then steps on.
+  template <class F> __m128i next() {
+    __m128i v = _mm_setzero_si128();
+    for (int i = 0; i < 3; ++i) {
+      const __m128i ch = _mm_srli_epi32(_mm_srai_epi32(acc[i], 16), 8 - F::bits[i]);
+      v = _mm_or_si128(v, _mm_slli_epi32(ch, F::shift[i]));
+      acc[i] = _mm_add_epi32(acc[i], step4[i]);
+    }
+    return v;
+  }
+  // The lane for pixel k after the vector part, stepping scalar from there.
+  template <class F> uint32_t lane0(int i) const { return uint32_t(_mm_cvtsi128_si32(acc[i])); }
+};
+
+template <class F> void gouraud_tail(uint8_t* p, int n, GouraudLanes& g) {
+  int32_t acc[3], step[3];
+  for (int i = 0; i < 3; ++i) acc[i] = int32_t(g.lane0<F>(i)), step[i] = _mm_cvtsi128_si32(g.step4[i]) / 4;
+  for (int k = 0; k < n; ++k, p += F::bpp) {
+    uint32_t c = 0;
+    for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i], acc[i] += step[i];
+    F::store(p, c);
+  }
+}
+
+}  // namespace
+
+void sse2_gouraud_solid32(uint8_t* p, int n, const SpanRecord& s) {
+  GouraudLanes g(s, n);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), g.next<FmtXRGB32>());
+  gouraud_tail<FmtXRGB32>(p + 4 * k, n - k, g);
+}
+
+// 16-bit: two groups of four lanes, sign-extended from 16 bits so the signed pack keeps the
+// bit patterns.
+template <class F> void sse2_gouraud_solid16(uint8_t* p, int n, const SpanRecord& s) {
+  GouraudLanes g(s, n);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(g.next<F>(), 16), 16);
+    const __m128i b = _mm_srai_epi32(_mm_slli_epi32(g.next<F>(), 16), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * k), _mm_packs_epi32(a, b));
+  }
+  gouraud_tail<F>(p + 2 * k, n - k, g);
+}
+
+template void sse2_gouraud_solid16<Fmt565>(uint8_t*, int, const SpanRecord&);
+template void sse2_gouraud_solid16<Fmt555>(uint8_t*, int, const SpanRecord&);
 template void sse2_half16<Fmt565>(uint8_t*, int, uint32_t, int);
 template void sse2_half16<Fmt555>(uint8_t*, int, uint32_t, int);
 template void sse2_add16<Fmt565>(uint8_t*, int, uint32_t, int);

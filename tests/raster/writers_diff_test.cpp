@@ -32,6 +32,16 @@ void ref_store(int f, uint8_t* p, uint32_t v) {
   for (int i = 0; i < layout(f).bpp; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+// RGB value to native, from the channel layout: the top bits of each 8-bit channel.
+uint32_t ref_native(int f, uint32_t c) {
+  if (f == 3) return c & 0xFFFFFF;
+  if (f >= 4) return c;
+  const Layout L = layout(f);
+  uint32_t v = 0;
+  for (int i = 0; i < 3; ++i) v |= ((c >> (16 - 8 * i)) & 0xFF) >> (8 - L.bits[i]) << L.shift[i];
+  return v;
+}
+
 // One pixel: destination d combined with colour c by mode; modes as in the mode table.
 uint32_t ref_apply(int f, int mode, uint32_t d, uint32_t c, int alpha) {
   const Layout L = layout(f);
@@ -135,11 +145,16 @@ TEST_P(Fixture, PixelAndStripWritersMatchFormulas) {
             if (x % 2 == 0) {
               QRIX_DrawStrip(y, x, x + n, int(c), mode);
               cv.ref_run(y, x, n, c, effective_mode(f, mode, W::Strip, alpha), alpha);
-            } else {
+            } else if (x % 4 == 1) {
               for (int i = 0; i < n; ++i) QRIX_DrawPixel(x + i, y, int(c), mode);
               cv.ref_run(y, x, n, c, effective_mode(f, mode, W::Pixel, alpha), alpha);
+            } else {
+              // The dots take RGB values and convert them first.
+              QRIX_SetBufferViewPort(0, 0, kWidth, kRows);
+              for (int i = 0; i < n; ++i) (i % 2 ? QRIX_Dot : QRIX_FastDot)(x + i, y, int(c), mode);
+              cv.ref_run(y, x, n, ref_native(f, c), effective_mode(f, mode, W::Pixel, alpha), alpha);
             }
-            ASSERT_TRUE(cv.same()) << (x % 2 ? "pixel " : "strip ") << DESCRIBE;
+            ASSERT_TRUE(cv.same()) << (x % 2 == 0 ? "strip " : x % 4 == 1 ? "pixel " : "dot ") << DESCRIBE;
           }
 }
 
@@ -216,6 +231,7 @@ TEST_P(Fixture, GouraudSpanListMatchesFormulas) {
             s.y = x % kRows, s.xLeft = x, s.xRight = x + n;
             s.colourLeft = int(colour() & 0xFFFFFF), s.colourRight = int(colour() & 0xFFFFFF);
             if (x == 3) s.colourRight = s.colourLeft;  // the equal-colour shortcut
+            if (x == 5) s.colourRight = s.colourLeft ^ 0x070307;  // equal in 16-bit formats only
             qrix::write_gouraud_spans(cv.buffer(), &s, 1, mode);
             const bool drawn = mode == 1 || mode == 2 || mode == 32 || mode == 64 || mode == 128 || mode == 2048 || mode == 4096;
             for (int k = 0; drawn && k < n; ++k) {

@@ -297,6 +297,33 @@ TEST_F(StringCore, OpeningBuildsTheUpperCaseTableAndBindsTheRasteriser) {
   EXPECT_NE(kx::raster_binding.module, nullptr);
 }
 
+// Sources that name no bank (or a bank that is not a string) are the empty string.
+TEST_F(StringCore, MissingSourcesAreEmptyStrings) {
+  int freed = make_string("gone");
+  VM_Free(freed);
+  int plain = VM_Alloc(8);
+  for (int src : {-1, 0, freed, plain, 2147483647}) {
+    SCOPED_TRACE(src);
+    int d = make_string("full");
+    int x = make_string("x");
+    EXPECT_EQ(VM_CopyStrToStr(d, src), 0);
+    EXPECT_EQ(text_of(d), "");
+    VM_AddStrings(d, src, x);
+    EXPECT_EQ(text_of(d), "x");
+    VM_AddStrings(d, d, src);
+    EXPECT_EQ(text_of(d), "x");
+    EXPECT_EQ(VM_CombineStrs(src, src), 0);
+    char buf[4] = "abc";
+    VM_PokeStrToMem(src, buf, 0);           // string 0 writes nothing, others their terminator
+    EXPECT_EQ(std::string(buf, 3), src == 0 ? std::string("abc") : std::string("\0bc", 3));
+    if (src != 0) {
+      int clone = VM_CloneStr(src);     // a new, empty string
+      EXPECT_EQ(VM_BankType(clone), 1);
+      EXPECT_EQ(VM_StrLen(clone), 0);
+    }
+  }
+}
+
 TEST_F(StringCore, DestinationsThatAreNotStringsAreLeftAlone) {
   int plain = VM_Alloc(16);
   std::memset(VM_BankPtr(plain), 7, 16);

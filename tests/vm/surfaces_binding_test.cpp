@@ -6,6 +6,7 @@
 #include <string>
 #include "graphics/raster_entries.h"
 #include "kx_platform.h"
+#include "kx_vm.h"
 
 using namespace kx::graphics;
 
@@ -102,6 +103,34 @@ TEST(RasterBinding, TargetDescriptorIsKeptUntilTheBufferChanges) {
   clear_entries();  // frees the kept descriptor (LeakSanitizer checks)
   EXPECT_EQ(target_descriptor(a, 64, 4, 16, 16, 0, 0, 1, 1), nullptr);
   FreeLibrary(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Opening the memory manager binds the entries; closing it empties them before the library goes,
+// so a command after the close calls nothing.
+TEST(RasterBinding, OpenBindsAndCloseEmpties) {
+  ASSERT_EQ(VM_OpenMemoryManager(8), 1);
+  EXPECT_NE(raster.SetBuffer, nullptr);
+  EXPECT_NE(raster.WriteLine, nullptr);
+  int screen = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
+  auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(screen));
+  r->size = SurfaceSize{8, 8, 32};
+  r->viewport = Viewport{0, 0, 8, 8};
+  r->imageType.type = KX_SURFACE_DDRAW;
+  KX_SetCurrentSurface(screen);
+  EXPECT_EQ(KX_GetCurrentSurface(), screen);
+  VM_FreeALLBanks();
+  VM_CloseMemoryManager();
+  const EntryName* names;
+  const int n = entry_names(&names);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(*names[i].slot, nullptr) << names[i].decorated;
+  EXPECT_EQ(KX_GetCurrentSurface(), 0);
+  KX_Dot(1, 1, 1, 1);
+  KX_Line(0, 0, 5, 5, 1, 1);
+  EXPECT_EQ(KX_Point(1, 1), 0);
 }
 
 }  // namespace

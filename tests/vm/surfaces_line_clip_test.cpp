@@ -38,6 +38,10 @@ TEST(LineClip, ListedCases) {
       {"diagonal corner to corner", screen, -10, -10, 330, 330, true, 0, 0, 199, 199},
       {"offset viewport", Viewport{100, 50, 200, 150}, 0, 100, 1000, 100, true, 100, 100, 199, 100},
       {"empty viewport draws nothing", Viewport{10, 10, 10, 10}, 0, 0, 20, 20, false, 0, 0, 0, 0},
+      {"NaN end point", screen, NAN, 10, 20, 20, false, 0, 0, 0, 0},
+      {"NaN inside", screen, 10, 10, 20, NAN, false, 0, 0, 0, 0},
+      {"infinite end meets the left edge as NaN: no hit", screen, -INFINITY, 5, 10, 5, false, 0, 0, 0, 0},
+      {"infinite end, sloped", screen, -INFINITY, -INFINITY, 10, 5, false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     ClippedLine got = clip_line(c.vp, c.x1, c.y1, c.x2, c.y2);

@@ -154,7 +154,8 @@ KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill)
 KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) noexcept {
   const SurfaceRef* s = current_surface();
   if (!s) return;
-  const ClippedLine line = clip_line(*s->viewport, x1, y1, x2, y2);
+  const ClippedLine line = line_inside(*s->viewport, x1, y1, x2, y2) ? ClippedLine{true, x1, y1, x2, y2}
+                                                                     : clip_line(*s->viewport, x1, y1, x2, y2);
   if (!line.draw || !drawable_type(*s) || !raster.SetBuffer || !raster.WriteLine) return;
   on_target(*s, [&] {
     raster.WriteLine(kx::float_to_int(line.x1), kx::float_to_int(line.y1), kx::float_to_int(line.x2),

@@ -1,7 +1,6 @@
 // The line clipper of KX_Line: outcodes, then edge hits tried in a fixed order per end.
 #include "line_clip.h"
 #include <cmath>
-#include "numeric.h"
 
 namespace kx::graphics {
 
@@ -30,7 +29,7 @@ bool hit_horizontal(Pt a, Pt b, float e, float f, float g, Pt* out) {
   if (e < lo.y || e > hi.y) return false;
   const float slope = hi.y == lo.y ? 0.0f : (hi.x - lo.x) / (hi.y - lo.y);
   const float x = lo.x + (e - lo.y) * slope;
-  if (x < f || x > g) return false;
+  if (!(x >= f && x <= g)) return false;  // also refuses the NaN of an infinite end point
   *out = Pt{x, e};
   return true;
 }
@@ -41,7 +40,7 @@ bool hit_vertical(Pt a, Pt b, float e, float f, float g, Pt* out) {
   if (e < lo.x || e > hi.x) return false;
   const float slope = hi.x == lo.x ? 0.0f : (hi.y - lo.y) / (hi.x - lo.x);
   const float y = lo.y + (e - lo.x) * slope;
-  if (y < f || y > g) return false;
+  if (!(y >= f && y <= g)) return false;
   *out = Pt{e, y};
   return true;
 }
@@ -78,9 +77,10 @@ bool clip_double(const Rect& c, Pt a, Pt b, int code, Pt* out) {
 
 ClippedLine clip_line(const Viewport& vp, float x1, float y1, float x2, float y2) noexcept {
   const Rect c{float(vp.x1), float(vp.y1), float(kx::wrap_sub(vp.x2, 1)), float(kx::wrap_sub(vp.y2, 1))};
+  ClippedLine out;
+  if (x1 != x1 || y1 != y1 || x2 != x2 || y2 != y2) return out;
   Pt a{x1, y1}, b{x2, y2};
   const int ca = outcode(c, a), cb = outcode(c, b);
-  ClippedLine out;
   if ((ca | cb) == 0) {
     out = ClippedLine{true, x1, y1, x2, y2};
     return out;

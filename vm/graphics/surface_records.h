@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "kx_vm.h"
+#include "memory/bank_table.h"
 
 struct IDirectDrawSurface7;
 
@@ -43,8 +44,17 @@ struct DrawingState {
 };
 extern DrawingState drawing;
 
+// Forgets the current surface after its bank went away.
+const SurfaceRef* drop_current() noexcept;
+
 // The current surface, re-checked against the bank table so that a freed or resized bank is
-// never touched; null when there is none.
-const SurfaceRef* current_surface() noexcept;
+// never touched; null when there is none. Inline: every drawing command starts here.
+inline const SurfaceRef* current_surface() noexcept {
+  const SurfaceRef& c = drawing.current;
+  if (c.bank == 0) return nullptr;
+  const Bank* b = find_bank(c.bank);
+  if (!b || b->data != c.record || b->type != c.kind) return drop_current();
+  return &c;
+}
 
 }  // namespace kx::graphics

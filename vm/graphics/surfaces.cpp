@@ -41,15 +41,9 @@ bool find_surface(int bank, SurfaceRef* out) noexcept {
   return true;
 }
 
-const SurfaceRef* current_surface() noexcept {
-  SurfaceRef& c = drawing.current;
-  if (c.bank == 0) return nullptr;
-  const Bank* b = find_bank(c.bank);
-  if (!b || b->data != c.record || b->type != c.kind) {
-    c = SurfaceRef{};
-    return nullptr;
-  }
-  return &c;
+const SurfaceRef* drop_current() noexcept {
+  drawing.current = SurfaceRef{};
+  return nullptr;
 }
 
 IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept {

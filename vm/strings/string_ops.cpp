@@ -156,27 +156,31 @@ KXAPI int KXCALL VM_StrCmpEqual(int a, int b) noexcept {
   return c == 0 && la == lb ? 1 : 0;
 }
 
+// 1 unless equal.
 KXAPI int KXCALL VM_StrCmpNotEqual(int a, int b) noexcept { return VM_StrCmpEqual(a, b) ^ 1; }
 
-// Orderings: the first differing byte (unsigned) decides, else the lengths.
+// Orderings: the first differing byte (unsigned) decides, else the lengths. a > b.
 KXAPI int KXCALL VM_StrCmpGrt(int a, int b) noexcept {
   int32_t la, lb;
   int c = compare_common(a, b, la, lb);
   return (c ? c > 0 : la > lb) ? 1 : 0;
 }
 
+// a >= b.
 KXAPI int KXCALL VM_StrCmpGrtE(int a, int b) noexcept {
   int32_t la, lb;
   int c = compare_common(a, b, la, lb);
   return (c ? c > 0 : la >= lb) ? 1 : 0;
 }
 
+// a < b.
 KXAPI int KXCALL VM_StrCmpLow(int a, int b) noexcept {
   int32_t la, lb;
   int c = compare_common(a, b, la, lb);
   return (c ? c < 0 : la < lb) ? 1 : 0;
 }
 
+// a <= b.
 KXAPI int KXCALL VM_StrCmpLowE(int a, int b) noexcept {
   int32_t la, lb;
   int c = compare_common(a, b, la, lb);
