@@ -22,6 +22,11 @@ void poke(const SurfaceDesc* d, int x, int y, uint32_t c) {
   }
 }
 
+[[gnu::noinline]] void dot_with_mode(int x, int y, uint32_t rgb, int mode) {
+  const Buffer& b = g_raster.dest;
+  draw_pixel(b, x, y, rgb_to_native(rgb, b.format), mode);
+}
+
 // A dot: solid stores straight to the pixel, other modes through the pixel writer.
 inline void dot(int x, int y, uint32_t rgb, int mode) {
   const Buffer& b = g_raster.dest;
@@ -35,7 +40,7 @@ inline void dot(int x, int y, uint32_t rgb, int mode) {
       default: return;
     }
   }
-  draw_pixel(b, x, y, rgb_to_native(rgb, b.format), mode);
+  dot_with_mode(x, y, rgb, mode);
 }
 
 template <class F> void read_strip(const uint8_t* p, int n, int* out) {

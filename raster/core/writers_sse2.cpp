@@ -226,13 +226,13 @@ struct GouraudLanes {
     }
     return v;
   }
-  // The lane for pixel k after the vector part, stepping scalar from there.
-  template <class F> uint32_t lane0(int i) const { return uint32_t(_mm_cvtsi128_si32(acc[i])); }
+  // Channel i's accumulator for the first pixel not yet drawn.
+  uint32_t lane0(int i) const { return uint32_t(_mm_cvtsi128_si32(acc[i])); }
 };
 
 template <class F> void gouraud_tail(uint8_t* p, int n, GouraudLanes& g) {
   int32_t acc[3], step[3];
-  for (int i = 0; i < 3; ++i) acc[i] = int32_t(g.lane0<F>(i)), step[i] = _mm_cvtsi128_si32(g.step4[i]) / 4;
+  for (int i = 0; i < 3; ++i) acc[i] = int32_t(g.lane0(i)), step[i] = _mm_cvtsi128_si32(g.step4[i]) / 4;
   for (int k = 0; k < n; ++k, p += F::bpp) {
     uint32_t c = 0;
     for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i], acc[i] += step[i];
