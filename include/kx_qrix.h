@@ -57,6 +57,63 @@ KXAPI int KXCALL QRIX_GetDebug(int index) KX_NOEXCEPT;
 
 /* ---- Colour arithmetic ------------------------------------------------------------------- */
 
+/* Packs red, green and blue (each masked to 8 bits) into 0x00RRGGBB. */
+KXAPI int KXCALL KX_RGB(int r, int g, int b) KX_NOEXCEPT;
+/* Packs alpha, red, green and blue (each masked to 8 bits) into 0xAARRGGBB. */
+KXAPI int KXCALL KX_ARGB(int a, int r, int g, int b) KX_NOEXCEPT;
+/* Packs red, green and blue with their perceived intensity as alpha. */
+KXAPI int KXCALL KX_RGB_With_AlphaIntensity(int r, int g, int b) KX_NOEXCEPT;
+/* The top byte of a colour word. */
+KXAPI int KXCALL KX_RGBA(int c) KX_NOEXCEPT;
+/* The red channel of a colour word. */
+KXAPI int KXCALL KX_RGBR(int c) KX_NOEXCEPT;
+/* The green channel of a colour word. */
+KXAPI int KXCALL KX_RGBG(int c) KX_NOEXCEPT;
+/* The blue channel of a colour word. */
+KXAPI int KXCALL KX_RGBB(int c) KX_NOEXCEPT;
+/* RGB value to a 5-6-5 pixel. */
+KXAPI int KXCALL RGBto565(int c) KX_NOEXCEPT;
+/* RGB value to a 5-5-5 pixel. */
+KXAPI int KXCALL RGBto555(int c) KX_NOEXCEPT;
+/* RGB value to a 5-6-5 pixel (same as RGBto565). */
+KXAPI int KXCALL KX_RGB_888to565(int c) KX_NOEXCEPT;
+/* RGB value to a 5-5-5 pixel (same as RGBto555). */
+KXAPI int KXCALL KX_RGB_888to555(int c) KX_NOEXCEPT;
+/* 5-6-5 pixel to an RGB value (low bits zero). */
+KXAPI int KXCALL KX_RGB_565to888(int v) KX_NOEXCEPT;
+/* 5-5-5 pixel to an RGB value (low bits zero). */
+KXAPI int KXCALL KX_RGB_555to888(int v) KX_NOEXCEPT;
+/* RGB value converted for the current destination format; the second argument is ignored. */
+KXAPI int KXCALL RGBForBuffer(int c, int ignored) KX_NOEXCEPT;
+/* A random colour 0x00RRGGBB from the library's generator. */
+KXAPI int KXCALL KX_RNDRGB(void) KX_NOEXCEPT;
+/* Grey of the same brightness, in every channel. */
+KXAPI int KXCALL KX_RGB_GREY(int c) KX_NOEXCEPT;
+/* Scales every channel by a percentage (0 to 500), saturating at 255. */
+KXAPI int KXCALL KX_RGB_FADE(int c, float percent) KX_NOEXCEPT;
+/* Blends c1 towards c2 by a percentage. */
+KXAPI int KXCALL KX_RGB_ALPHA_BLEND(int c1, int c2, float percent) KX_NOEXCEPT;
+/* Blends c1 towards c2 by a (0 to 255). */
+KXAPI int KXCALL KX_RGB_ALPHA_BLEND_Variable(int c1, int c2, int a) KX_NOEXCEPT;
+/* Blends c1 (at near) towards c2 (at far) by depth. */
+KXAPI int KXCALL KX_RGB_DEPTH_CUE(int c1, int c2, float depth, float nearDepth, float farDepth) KX_NOEXCEPT;
+/* Scales every channel by s / 256, clamped to 0..255. */
+KXAPI int KXCALL KX_RGB_SCALE(int c, int s) KX_NOEXCEPT;
+/* Saturating per-channel sum. */
+KXAPI int KXCALL KX_RGB_ALPHA_ADD(int c1, int c2) KX_NOEXCEPT;
+/* Per-channel difference, floored at 0. */
+KXAPI int KXCALL KX_RGB_ALPHA_SUB(int c1, int c2) KX_NOEXCEPT;
+/* Per-channel product (255 is neutral). */
+KXAPI int KXCALL KX_RGB_ALPHA_MULT(int c1, int c2) KX_NOEXCEPT;
+/* Per-channel average, each half rounded down. */
+KXAPI int KXCALL KX_RGB_ALPHA_50(int c1, int c2) KX_NOEXCEPT;
+/* Bitwise AND of the whole words. */
+KXAPI int KXCALL KX_RGB_ALPHA_AND(int c1, int c2) KX_NOEXCEPT;
+/* Bitwise OR of the whole words. */
+KXAPI int KXCALL KX_RGB_ALPHA_OR(int c1, int c2) KX_NOEXCEPT;
+/* Bitwise XOR of the whole words. */
+KXAPI int KXCALL KX_RGB_ALPHA_XOR(int c1, int c2) KX_NOEXCEPT;
+
 
 /* ---- Draw modes, pixel and strip writers ------------------------------------------------- */
 
@@ -127,6 +184,64 @@ KXAPI void KXCALL QRIX_WriteLine_32Bit(int x1, int y1, int x2, int y2, int colou
 
 /* ---- Vertex-list transforms and maths helpers -------------------------------------------- */
 
+/* Object or camera record read by the vertex-list transforms (fourteen 32-bit fields). */
+typedef struct VertexObject {
+  int32_t reserved;            /* not read by the transforms */
+  float posX, posY, posZ;      /* translation */
+  float angleX, angleY, angleZ;/* degrees */
+  float scaleX, scaleY, scaleZ;
+  int32_t rotationOrder;       /* 0: XYZ matrix, 1: ZYX matrix */
+  int32_t outputMode;          /* 0: x, y, z; 1: x, y, z and the projected X, Y */
+  float projX, projY;          /* projection factors */
+} VertexObject;
+typedef VertexObject VertexCamera;
+
+/* Cosine of an angle in degrees. */
+KXAPI float KXCALL KX_Cos(float angle) KX_NOEXCEPT;
+/* Sine of an angle in degrees. */
+KXAPI float KXCALL KX_Sin(float angle) KX_NOEXCEPT;
+/* Tangent of an angle in degrees. */
+KXAPI float KXCALL KX_Tan(float angle) KX_NOEXCEPT;
+/* Natural logarithm. */
+KXAPI float KXCALL KX_Log(float x) KX_NOEXCEPT;
+/* Base-10 logarithm. */
+KXAPI float KXCALL KX_Log10(float x) KX_NOEXCEPT;
+/* a raised to the power b. */
+KXAPI float KXCALL KX_Power(float a, float b) KX_NOEXCEPT;
+/* The angle brought into 0 <= a < 360. */
+KXAPI float KXCALL WrapAngle(float angle) KX_NOEXCEPT;
+/* v wrapped into lo <= v < hi (lo and hi may come in either order). */
+KXAPI float KXCALL KX_WrapValue(float v, float lo, float hi) KX_NOEXCEPT;
+/* A random value from 0 to max. */
+KXAPI float KXCALL KX_Rnd(float max) KX_NOEXCEPT;
+/* Seeds the generator; a seed of 0 leaves it unchanged. */
+KXAPI void KXCALL KX_Randomize(int seed) KX_NOEXCEPT;
+/* Runs a small float expression program over vars; returns the accumulator. */
+KXAPI float KXCALL KX_FastCalc(float* vars, const int32_t* program, int count) KX_NOEXCEPT;
+/* Address of the library's constant test text. */
+KXAPI const char* KXCALL KX_TestString(void) KX_NOEXCEPT;
+/* Offsets, scales and rotates 2D vertices 0..last. */
+KXAPI void KXCALL Rotate2DVertexList(const void* src, int srcStride, void* dst, int dstStride, float offsetX,
+                                     float offsetY, float angle, float scaleX, float scaleY, int last) KX_NOEXCEPT;
+/* Rotates count 3D vertices by the XYZ matrix and moves them. */
+KXAPI void KXCALL RotateVertexListXYZ(const void* src, int srcStride, void* dst, int dstStride, float moveX,
+                                      float moveY, float moveZ, float angleX, float angleY, float angleZ,
+                                      int count) KX_NOEXCEPT;
+/* Rotates count 3D vertices by the ZYX matrix and moves them. */
+KXAPI void KXCALL RotateVertexListZYX(const void* src, int srcStride, void* dst, int dstStride, float moveX,
+                                      float moveY, float moveZ, float angleX, float angleY, float angleZ,
+                                      int count) KX_NOEXCEPT;
+/* Scales, rotates and places count vertices by an object record, optionally projecting them. */
+KXAPI void KXCALL RotateVertexList(const VertexObject* object, const void* src, int srcStride, void* dst,
+                                   int dstStride, int count) KX_NOEXCEPT;
+/* Transforms count vertices of an object into a camera's view and projects them (5 floats each). */
+KXAPI void KXCALL RotateVertexListToCamera(const VertexCamera* camera, const VertexObject* object,
+                                           const void* src, int srcStride, void* dst, int dstStride,
+                                           int count) KX_NOEXCEPT;
+/* Interpolates count vertices between two lists: a + (b - a) * t. */
+KXAPI void KXCALL LerpVertexList(const void* a, int aStride, const void* b, int bStride, void* dst,
+                                 int dstStride, int count, float t) KX_NOEXCEPT;
+
 
 /* ---- Memory helpers, CPU features and service-table intake ------------------------------- */
 
@@ -141,6 +256,19 @@ KXAPI int KXCALL QRIX_StartCC(int slot) KX_NOEXCEPT;
 /* Low 32 bits of the time-stamp counter now minus those stored in slot. */
 KXAPI int KXCALL QRIX_GetCCTP(int slot) KX_NOEXCEPT;
 
+
+/* Copies length bytes from src to dst, words then bytes, moving forward. */
+KXAPI void KXCALL CopyMemory(const void* src, void* dst, int length) KX_NOEXCEPT;
+/* Fills count elements of size (AND 7) bytes with value. */
+KXAPI void KXCALL FillMemory(void* dst, int count, int value, int size) KX_NOEXCEPT;
+/* Fills count elements of size (AND 7) bytes, stride elements apart. */
+KXAPI void KXCALL FillMemoryEx(void* dst, int stride, int count, int value, int size) KX_NOEXCEPT;
+/* 1 when the first length bytes of a and b are equal (or length < 1), else 0. */
+KXAPI int KXCALL CompareBytes(const void* a, const void* b, int length) KX_NOEXCEPT;
+/* Number of leading 1-, 2- or 4-byte elements equal to value, at most max. */
+KXAPI int KXCALL QRIX_FindRunLength(const void* ptr, int direction, int max, int size, int value) KX_NOEXCEPT;
+/* Takes the host's service functions from the service table. */
+KXAPI void KXCALL GCF_Retrieve(const void* table) KX_NOEXCEPT;
 
 /* ---- Span buffers and shapes ------------------------------------------------------------- */
 
