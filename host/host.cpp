@@ -77,6 +77,9 @@ bool Host::check_requirements(std::string& error) {
 }
 
 bool Host::start(std::string& error) {
+  auto step = [&](const std::string& what) {
+    if (opt_.trace) std::fprintf(stderr, "korvex: start-up: %s\n", what.c_str());
+  };
   // 1. The memory manager, which also binds the rasteriser.
   if (api_.open_memory_manager) {
     if (api_.open_memory_manager(kBankTableSize) != 1) {
@@ -84,13 +87,22 @@ bool Host::start(std::string& error) {
       return false;
     }
     memory_open_ = true;
+    step("memory manager open, rasteriser bound");
   }
   // 2. The service table to the rasteriser, then its own initialisation.
-  if (api_.gcf_init && api_.gcf_retrieve) api_.gcf_retrieve(api_.gcf_init());
-  if (api_.qrix_init) api_.qrix_init();
+  if (api_.gcf_init && api_.gcf_retrieve) {
+    api_.gcf_retrieve(api_.gcf_init());
+    step("service table handed to the rasteriser");
+  }
+  if (api_.qrix_init) {
+    api_.qrix_init();
+    step("rasteriser initialised");
+  }
   // 3. DirectDraw objects and the screen record; SCREEN reopens it at the program's size.
-  if (api_.typed_alloc && api_.bank_ptr && api_.set_current_surface && !open_screen(640, 480, 32, error))
-    return false;
+  if (api_.typed_alloc && api_.bank_ptr && api_.set_current_surface) {
+    if (!open_screen(640, 480, 32, error)) return false;
+    step("screen 640x480x32 in bank " + std::to_string(screen_.bank));
+  }
   // 4. The program context: one word more than the image, holding END, so running off the
   // last instruction ends the program instead of reading past the image.
   const int32_t words = int32_t(image_.code.size());
@@ -110,6 +122,7 @@ bool Host::start(std::string& error) {
   }
   for (const StringVariable& sv : image_.string_variables)
     api_.poke_int(ctx_, sv.variable, api_.new_str_from_ptr(image_.strings[sv.string].c_str()));
+  step("program context of " + std::to_string(words) + " words");
   return true;
 }
 

@@ -47,7 +47,17 @@ TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {
   EXPECT_EQ(r.out, "0 0.1\n1 0.1\n2 0.1\n");
   r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "1", "--trace", "--budget", "7"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("korvex: slice from 0 to 0, 0 cycles, hand-off\n"), std::string::npos) << r.err;
+  // The start-up in its order, then the slices.
+  size_t at = 0;
+  for (const char* line : {"korvex: start-up: memory manager open, rasteriser bound\n",
+                           "korvex: start-up: service table handed to the rasteriser\n",
+                           "korvex: start-up: rasteriser initialised\n", "korvex: start-up: screen 640x480x32 in bank",
+                           "korvex: start-up: program context of 12 words\n",
+                           "korvex: slice from 0 to 0, 0 cycles, hand-off\n"}) {
+    const size_t found = r.err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " after byte " << at << " of\n" << r.err;
+    if (found != std::string::npos) at = found;
+  }
   EXPECT_NE(r.err.find("korvex: word 0: hand-off FRAME\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("hand-off SYNC\n"), std::string::npos) << r.err;
   std::remove(p.c_str());
