@@ -1,7 +1,9 @@
 // korvex end to end: the examples run headless, their output and their pictures checked by value.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <csignal>
 #include <fstream>
+#include <random>
 #include "host_support.h"
 
 namespace kx::host {
@@ -150,6 +152,36 @@ TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
             "upper: HELLO, KORVEX (13 characters); \"korvex\" at 8\n"
             "3.25 * 2 = 6.5 written as \"6.5\"\n"
             "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
+}
+
+// Damaged copies of the demo that still verify are run: whatever they do, korvex ends with one of
+// its statuses (or is still drawing when stopped), never by a crash.
+TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  ProgramImage im;
+  std::string error;
+  const std::string src = test::source_dir() + "/examples/demo.kxs";
+  ASSERT_TRUE(assemble(src, test::read_text(src), test::exports(), im, error)) << error;
+  const std::vector<uint8_t> good = encode_program(im);
+  const size_t code_start = good.size() - 4 * im.code.size();
+  std::mt19937 rng(99);
+  int ran = 0;
+  for (int trial = 0; trial < 400 && ran < 60; ++trial) {
+    std::vector<uint8_t> bytes = good;
+    const size_t at = code_start + rng() % (bytes.size() - code_start);
+    bytes[at] ^= uint8_t(1 << (rng() % 8));
+    ProgramImage read;
+    if (!decode_program(bytes.data(), bytes.size(), read, error) || !verify_program(read, nullptr, error)) continue;
+    ++ran;
+    const std::string path = test::temp_path("flipped.kxp");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const ToolRun r = test::run_tool("korvex", {"run", path, "--headless", "--frames", "3"}, 5);
+    EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3 || r.status == 128 + SIGALRM)
+        << "byte " << at << ": status " << r.status << "\n" << r.err;
+    std::remove(path.c_str());
+  }
+  EXPECT_GT(ran, 20);
 }
 
 }  // namespace
