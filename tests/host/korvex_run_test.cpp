@@ -61,6 +61,12 @@ TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {
     if (found != std::string::npos) at = found;
   }
   EXPECT_NE(r.err.find("korvex: word 0: hand-off FRAME\n"), std::string::npos) << r.err;
+  // Slices end on their budget between hand-offs.
+  const std::string counted = program("counted", "int k, n = 20\ntop: inc k\n  next k, n, top\n  print k\n");
+  const ToolRun c = test::run_tool("korvex", {"run", counted, "--headless", "--trace", "--budget", "7"});
+  EXPECT_EQ(c.out, "21\n");  // the last inc runs after the loop step that stored 20
+  EXPECT_NE(c.err.find("korvex: slice from 0 to 3, 7 cycles, budget spent\n"), std::string::npos) << c.err;
+  std::remove(counted.c_str());
   EXPECT_NE(r.err.find("hand-off SYNC\n"), std::string::npos) << r.err;
   std::remove(p.c_str());
 }
