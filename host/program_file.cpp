@@ -258,8 +258,8 @@ struct Verifier {
           if (!reference(d, o, stack_transfer)) return false;
           ++args;
           break;
-        case 'V': case 'R':
-          if (!reference(d, o, true)) return false;
+        case 'V': case 'R':  // the interpreter never reads a placeholder of a list; the host would
+          if (!reference(d, o, !ins.host)) return false;
           ++args;
           break;
         case 'd':

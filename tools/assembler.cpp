@@ -374,7 +374,7 @@ struct Assembler {
               emit_ref(variable(o, true, false));
             }
           } else {
-            emit_ref(variable(o, true, true));
+            emit_ref(variable(o, true, !ins->host));  // a host command reads every argument
           }
         }
         args = items.size();

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  invoke a, KX_Box, a\n", 2,
               "cannot look up export 'KX_Box' without the libraries; write it decorated (_KX_Box@N)"},
         Fault{"int inc\n", 1, "'inc' is an instruction name or reserved"},
+        Fault{"int a\n  invoke a, _VM_StrLen@4, _\n", 2, "'_' (no variable) is not allowed here"},
         Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
 
 std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
