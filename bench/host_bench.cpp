@@ -54,7 +54,7 @@ void run_loop(benchmark::State& state, bool handoff) {
   }
   host.reset();
   std::remove(path.c_str());
-  state.SetItemsProcessed(state.iterations() * 2000 * 1000);
+  state.SetItemsProcessed(state.iterations() * 2001 * (handoff ? 1000 : 999));  // instructions run
 }
 
 void HostHandoffs(benchmark::State& state) { run_loop(state, true); }

@@ -148,8 +148,13 @@ int32_t Host::command(int32_t pos) {
   }
   // A command carried out by its export: the result reference first when it has one.
   const Instruction* ins = host_at_[pos];
-  if (!ins || !call_at_[pos])
+  if (!ins || !call_at_[pos]) {
+    const Instruction* op = find_instruction(code[pos]);
+    if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
+      return fault(pos, std::string("the interpreter handed back ") + op->name +
+                            " (for example a return with no address on the stack)");
     return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
+  }
   const bool has_result = ins->operands[0] == 'd';
   const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
   const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;

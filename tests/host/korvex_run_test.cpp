@@ -80,8 +80,12 @@ TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
   r = test::run_tool("korvex", {"run", s, "--headless"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "korvex: " + s + ": word 0: cannot open a 64x64 screen at depth 12 (sizes 1..8192, depth 16, 24 or 32)\n");
-  std::remove(p.c_str());
-  std::remove(s.c_str());
+  const std::string ret = program("badreturn", "int k\n  inc k\n  return\n");
+  r = test::run_tool("korvex", {"run", ret, "--headless"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "korvex: " + ret + ": word 3: the interpreter handed back OP_RETURN (for example a return with no "
+                   "address on the stack)\n");
+  for (const std::string& f : {p, s, ret}) std::remove(f.c_str());
 }
 
 struct Pixel {
