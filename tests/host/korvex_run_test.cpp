@@ -160,6 +160,7 @@ TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "upper: HELLO, KORVEX (13 characters); \"korvex\" at 8\n"
+            "zero-terminated: 13 characters\n"
             "3.25 * 2 = 6.5 written as \"6.5\"\n"
             "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
 }
