@@ -92,6 +92,8 @@ TEST_F(ServiceTable, CallsThroughTheSlotsReachTheServices) {
   ASSERT_NE(chars, nullptr);
   EXPECT_EQ(std::string(chars), "table");
   EXPECT_EQ(slot<int(KXCALL*)(int)>(408)(s), 0);  // VM_FileExist("table")
+  slot<void(KXCALL*)(int)>(202)(s);  // a string is a bank too
+  EXPECT_EQ(slot<int(KXCALL*)(int)>(220)(s), 0);
   close();
 }
 

@@ -93,6 +93,9 @@ TEST_F(Plugin, TheFiveResultKinds) {
   ASSERT_GT(s, 0);
   EXPECT_EQ(text_of(s), "Hello, World!");
   EXPECT_GE(VM_StrBufferSize(s), 128);
+  VM_SetPS(0, 0);  // the empty string arrives as empty text, not as a null address
+  const int empty = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
+  EXPECT_EQ(text_of(empty), "Hello, !");
   // Into an existing string, which keeps its number and grows for a long text.
   VM_SetP(0, 300);
   EXPECT_EQ(VM_CallLibToS(fn("Plugin_LongText"), 1, s), s);

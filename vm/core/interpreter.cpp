@@ -172,6 +172,7 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   StackEntry* const stack = ctx->stack;
   const int stack_max = stack ? ctx->stackMax : 0;
   int sp = stack ? ctx->stackCount : 0;
+  if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
   int pc = start;
   int left = budget;
   const int32_t* w;

@@ -109,9 +109,12 @@ KXAPI int KXCALL VM_SetPF(int slot, float value) noexcept {
   return set_param(slot, bits);
 }
 
-// Stages the address of a string's characters in slot i.
+// Stages the address of a string's characters in slot i; string 0 (or no string) stages empty
+// text, so the callee always receives zero-terminated text.
 KXAPI int KXCALL VM_SetPS(int slot, int str) noexcept {
-  return set_param(slot, uint32_t(reinterpret_cast<uintptr_t>(VM_StrFirstChrPtr(str))));
+  static const char empty[1] = "";
+  const char* chars = VM_StrFirstChrPtr(str);
+  return set_param(slot, uint32_t(reinterpret_cast<uintptr_t>(chars ? chars : empty)));
 }
 
 // Low 8 bits of the function's integer result.
