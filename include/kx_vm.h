@@ -477,7 +477,9 @@ KXAPI void KXCALL KX_Box(int x1, int y1, int x2, int y2, int colour, int mode) K
    draw mode; alpha is accepted and not used. */
 KXAPI void KXCALL KX_ShadeBox(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int mode,
                               int alpha) KX_NOEXCEPT;
+/* Circle, filled or open by the rasteriser's flags; nothing when its box lies beyond an edge. */
 KXAPI void KXCALL KX_Circle(int x, int y, int radius, int colour, int fill) KX_NOEXCEPT;
+/* Ellipse with radii rx across and ry down, otherwise as KX_Circle. */
 KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill) KX_NOEXCEPT;
 /* Line between float end points, clipped to the viewport here, drawn by the rasteriser. */
 KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) KX_NOEXCEPT;

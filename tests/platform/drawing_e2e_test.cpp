@@ -273,6 +273,47 @@ TEST_P(DrawingE2E, ShadeBoxWithoutItsEntryLeavesThePixels) {
   EXPECT_EQ(KX_DDSurfaceIsLocked(surface_), 0);
 }
 
+// The same commands on an in-memory FX image (type 2) in each format, 5 included: no DirectDraw
+// at all, so mode 2 boxes are the rasteriser's fill too.
+TEST_P(DrawingE2E, FxImageDrawsWhatTheRasteriserDraws) {
+  Api& a = api_;
+  KX_FN(a.vm, VM_Alloc, "_VM_Alloc@4");
+  for (int format : {GetParam(), 5}) {
+    const int bytes = format == 5 ? 4 : kBytes[format];
+    const int pitch = (kW * bytes & ~7) + 8;
+    const int image = a.VM_TypedAlloc(sizeof(ImageRecord), KX_BANK_IMAGE, 0), pixels = VM_Alloc(pitch * kH);
+    auto* r = static_cast<ImageRecord*>(a.VM_BankPtr(image));
+    ASSERT_NE(r, nullptr);
+    r->created = 1;
+    r->size = SurfaceSize{kW, kH, 32};
+    r->lock.format = format;
+    r->imageType = ImageType{KX_IMAGE_FX, KX_SURFACE_FX};
+    r->fx = FXImage{1, pixels, 0, a.VM_BankPtr(pixels), pitch, format};
+    r->viewport = Viewport{0, 0, kW, kH};
+    a.KX_SurfaceSetViewport(image, 5, 5, kW - 5, kH - 5);
+    a.KX_SetCurrentSurface(image);
+    std::vector<uint8_t> ref(size_t(pitch) * kH, 0);
+    a.KX_Cls(0x80112233);
+    a.KX_Box(-10, -10, 60, 40, 0x00FF00, 0x42);
+    a.KX_Circle(80, 60, 30, 0xFF00FF, 0);
+    a.KX_Ellipse(100, 100, 40, 10, 0x0000FF, 0x21);
+    a.KX_Line(-100, 0, 300, 119, 0xFFFFFF, 1);
+    a.KX_Dot(50, 50, 0x123456, 0);
+    a.QRIX_SetBufferViewPort(5, 5, kW - 5, kH - 5);
+    a.QRIX_SetBuffer(ref.data(), pitch, format);
+    a.QRIX_Box(5, 5, kW - 5, kH - 5, 0x80112233, 2);
+    a.QRIX_Box(5, 5, 60, 40, 0x00FF00, 0x42);
+    a.QRIX_Circle(80, 60, 30, 0xFF00FF, 0);
+    a.QRIX_Ellipse(100, 100, 40, 10, 0x0000FF, 0x21);
+    // (-100, 0)-(300, 119) clipped to (5, 5)-(154, 114): the left end meets x = 5 at y = 31.24,
+    // the right end meets x = 154 at y = 75.57; floored.
+    a.QRIX_WriteLine(5, 31, 154, 75, 0xFFFFFF, 1);
+    a.QRIX_FastDot(50, 50, 0x123456, 1);
+    EXPECT_EQ(std::memcmp(a.VM_BankPtr(pixels), ref.data(), ref.size()), 0) << "format " << format;
+    EXPECT_EQ(a.KX_GetLockBufferPtr(image)->locked, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenFormats, DrawingE2E, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return std::string("format") + std::to_string(info.param); });
 

@@ -25,7 +25,7 @@ int dot_mode(int mode) {
   return m ? m : 1;
 }
 
-// Steps 4 to 7 of every command: lock if needed, point the rasteriser at the pixels, draw,
+// The shared tail of every command: lock if needed, point the rasteriser at the pixels, draw,
 // unlock what was locked here. A lock that fails draws nothing: the LockBuffer then holds no
 // pixels the rasteriser could safely write.
 template <class Draw> auto on_target(const SurfaceRef& s, Draw draw) noexcept -> decltype(draw()) {
