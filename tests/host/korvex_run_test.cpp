@@ -71,6 +71,19 @@ TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {
   std::remove(p.c_str());
 }
 
+// The window path, on SDL's off-screen video driver: every sync presents, nothing falls back.
+TEST_F(KorvexRun, WindowedRunPresentsEachFrame) {
+  const std::string p = program("window", "int k\n  screen 64, 48, 16\ntop: box 0, 0, 64, 48, 0xFF00FF, 6\n  frame k\n"
+                                          "  print k\n  sync\n  wait 1\n  goto top\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--frames", "3", "--trace"}, 30,
+                                   {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen"});
+  if (r.err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << "korvex was built without SDL2";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n1\n2\n");
+  EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
+  std::remove(p.c_str());
+}
+
 TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
   const std::string p = program("offend", "int k\n  inc k\n  print k\n");
   ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
