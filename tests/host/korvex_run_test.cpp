@@ -76,7 +76,8 @@ TEST_F(KorvexRun, WindowedRunPresentsEachFrame) {
   const std::string p = program("window", "int k\n  screen 64, 48, 16\ntop: box 0, 0, 64, 48, 0xFF00FF, 6\n  frame k\n"
                                           "  print k\n  sync\n  wait 1\n  goto top\n");
   const ToolRun r = test::run_tool("korvex", {"run", p, "--frames", "3", "--trace"}, 30,
-                                   {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen"});
+                                   // SDL's video drivers (mesa, dbus) keep allocations until exit
+                                   {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
   if (r.err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << "korvex was built without SDL2";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0\n1\n2\n");
