@@ -168,6 +168,31 @@ TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
   }
 }
 
+// Commands with results store them into their destination; invoke reaches the lock exports.
+TEST_F(KorvexRun, PointsReadBackWhatDotsWrote) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  const std::string p = program("points",
+                                "int c, s, ok\n"
+                                "  screen 16, 16, 32\n"
+                                "  dot 5, 6, 0x123456, 2\n"
+                                "  point c, 5, 6\n  print c\n"
+                                "  point c, 99, 6\n  print c\n"
+                                "  invoke s, KX_GetCurrentSurface\n"
+                                "  invoke ok, KX_LockSurface, s\n"
+                                "  fastdot_setbuffer\n"
+                                "  fastdot 1, 1, 0xABCDEF, 2\n"
+                                "  dot2 2, 2, 0x00FF00, 2\n"
+                                "  fastpoint c, 1, 1\n  print c, ok\n"
+                                "  fastpoint c, 2, 2\n  print c\n"
+                                "  invoke ok, KX_UnLockSurface, s\n  print ok\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(0x123456) + "\n0\n" + std::to_string(0xABCDEF) + " 1\n" + std::to_string(0x00FF00) +
+                       "\n1\n");
+  std::remove(p.c_str());
+}
+
 TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
   if (!test::exported("VM_SetP")) GTEST_SKIP() << "KX_VM does not export the plug-in calls yet";
   const ToolRun r = test::run_tool("korvex", {"run", example("strings"), "--headless"});
