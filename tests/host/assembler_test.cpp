@@ -112,6 +112,25 @@ std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
   return again.code;
 }
 
+TEST(Assembler, ChecksExportsAgainstTheCatalogue) {
+  ASSERT_NE(exports(), nullptr);
+  const Fault faults[] = {
+      {"int a\n  invoke a, VM_NoSuchThing, a\n", 2, "no library exports 'VM_NoSuchThing'"},
+      {"int a\n  invoke a, VM_StrLen, a, a\n", 2, "VM_StrLen takes 1 arguments, found 2"},
+      {"int a\n  invoke a, KX_Cls, a\n", 2, "KX_Cls returns nothing; write _ for its result"},
+  };
+  for (const Fault& f : faults) {
+    ProgramImage im;
+    std::string error;
+    EXPECT_FALSE(assemble("x.kxs", f.text, exports(), im, error));
+    EXPECT_EQ(error, "x.kxs:" + std::to_string(f.line) + ": " + f.says);
+  }
+  ProgramImage im;
+  std::string error;
+  ASSERT_TRUE(assemble("x.kxs", "int a\n  invoke a, VM_StrLen, a\n  invoke _, VM_StrLen, a\n", exports(), im, error)) << error;
+  EXPECT_EQ(im.strings, std::vector<std::string>{"_VM_StrLen@4"});  // plain names are stored decorated
+}
+
 TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
   const std::vector<std::string> files = test::example_sources();
   ASSERT_FALSE(files.empty()) << "no examples under " << test::source_dir();
