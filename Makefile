@@ -22,10 +22,21 @@ test:
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# The drawing demo: in a window when there is a display (about ten seconds, or until closed),
+# else headless for a fixed number of frames; either way the last frame is saved as demo.png.
+DEMO_FRAMES ?= 120
 demo:
 	scripts/bootstrap demo
 	$(MAKE) build
-	$(BUILD)/bin/korvex_demo_driver
+	$(BUILD)/bin/kxasm examples/demo.kxs -o $(BUILD)/demo.kxp
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "demo: drawing in a window; close it to end early"; \
+	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --frames 600 --screenshot demo.png; \
+	else \
+	  echo "demo: no display, drawing $(DEMO_FRAMES) frames headless"; \
+	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
+	fi
+	@echo "demo: the last frame is in $(CURDIR)/demo.png"
 
 bench:
 	scripts/bootstrap

@@ -34,14 +34,6 @@ bool Exports::load(std::string& error) {
   return true;
 }
 
-void Exports::unload() {
-  for (Library* lib : {&qrix, &vm}) {
-    if (lib->handle) FreeLibrary(lib->handle);
-    lib->handle = nullptr;
-    lib->catalogue = nullptr;
-  }
-}
-
 const KxExport* Exports::find_decorated(const std::string& decorated) const {
   auto match = [&](const KxExport& e) { return decorated == e.decorated; };
   const KxExport* e = search(vm, match);

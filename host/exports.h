@@ -18,8 +18,8 @@ class Exports {
   // Loads both libraries (without initialising them) and reads their catalogues; false with a
   // message when either cannot be loaded or offers no catalogue.
   bool load(std::string& error);
-  void unload();
-  ~Exports() { unload(); }
+  // The libraries stay loaded for the life of the process: what they keep for their own lifetime
+  // (the rasteriser's scratch arrays) stays theirs, and a later load finds them ready.
 
   const KxExport* find_decorated(const std::string& decorated) const;
   // By plain name ("KX_Box"); null when absent.

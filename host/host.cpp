@@ -34,6 +34,7 @@ bool Host::load(std::string& error) {
 // also resolves each call site's export once, so a hand-off never searches the catalogue.
 bool Host::check_requirements(std::string& error) {
   call_at_.assign(image_.code.size() + 1, nullptr);
+  host_at_.assign(image_.code.size() + 1, nullptr);
   auto need = [&](const Decoded& d, bool present, const char* what) {
     if (present) return true;
     error = "word " + std::to_string(d.position) + " (" + d.instruction->name + "): needs " + what +
@@ -51,6 +52,7 @@ bool Host::check_requirements(std::string& error) {
     decode_instruction(image_.code.data(), image_.instruction_words, pos, d, error);
     const Instruction& ins = *d.instruction;
     if (!ins.host) continue;
+    host_at_[pos] = &ins;
     if (*ins.export_name || ins.number == CMD_INVOKE) {
       if (!need(d, calls, "the plug-in calls VM_SetP, VM_SetPF, VM_CallLibL, VM_CallLibF and VM_CallLibNull"))
         return false;
@@ -75,6 +77,9 @@ bool Host::check_requirements(std::string& error) {
 }
 
 bool Host::start(std::string& error) {
+  auto step = [&](const std::string& what) {
+    if (opt_.trace) std::fprintf(stderr, "korvex: start-up: %s\n", what.c_str());
+  };
   // 1. The memory manager, which also binds the rasteriser.
   if (api_.open_memory_manager) {
     if (api_.open_memory_manager(kBankTableSize) != 1) {
@@ -82,13 +87,22 @@ bool Host::start(std::string& error) {
       return false;
     }
     memory_open_ = true;
+    step("memory manager open, rasteriser bound");
   }
   // 2. The service table to the rasteriser, then its own initialisation.
-  if (api_.gcf_init && api_.gcf_retrieve) api_.gcf_retrieve(api_.gcf_init());
-  if (api_.qrix_init) api_.qrix_init();
+  if (api_.gcf_init && api_.gcf_retrieve) {
+    api_.gcf_retrieve(api_.gcf_init());
+    step("service table handed to the rasteriser");
+  }
+  if (api_.qrix_init) {
+    api_.qrix_init();
+    step("rasteriser initialised");
+  }
   // 3. DirectDraw objects and the screen record; SCREEN reopens it at the program's size.
-  if (api_.typed_alloc && api_.bank_ptr && api_.set_current_surface && !open_screen(640, 480, 32, error))
-    return false;
+  if (api_.typed_alloc && api_.bank_ptr && api_.set_current_surface) {
+    if (!open_screen(640, 480, 32, error)) return false;
+    step("screen 640x480x32 in bank " + std::to_string(screen_.bank));
+  }
   // 4. The program context: one word more than the image, holding END, so running off the
   // last instruction ends the program instead of reading past the image.
   const int32_t words = int32_t(image_.code.size());
@@ -108,6 +122,7 @@ bool Host::start(std::string& error) {
   }
   for (const StringVariable& sv : image_.string_variables)
     api_.poke_int(ctx_, sv.variable, api_.new_str_from_ptr(image_.strings[sv.string].c_str()));
+  step("program context of " + std::to_string(words) + " words");
   return true;
 }
 
@@ -198,7 +213,7 @@ void Host::shut_down() {
   memory_open_ = false;
 }
 
-int Host::run() {
+int Host::prepare() {
   std::string error;
   // The file's own structure first, so a broken file is refused whatever the libraries offer.
   std::vector<uint8_t> bytes;
@@ -219,6 +234,12 @@ int Host::run() {
     std::fprintf(stderr, "korvex: start-up: %s\n", error.c_str());
     return EXIT_STARTUP;
   }
+  return 0;
+}
+
+int Host::run() {
+  if (const int status = prepare()) return status;
+  std::string error;
   int status = loop();
   std::fflush(stdout);
   if (!opt_.screenshot.empty()) {

@@ -51,7 +51,12 @@ class Host {
  public:
   explicit Host(Options options) : opt_(std::move(options)) {}
   ~Host();
+  // Everything a user run does: prepare, execute, screenshot, shut down; the exit status.
   int run();
+  // Loads, verifies and starts up; 0 when ready, else the exit status (the reason is printed).
+  int prepare();
+  // The slice loop from the first instruction until the program ends; the exit status.
+  int execute() { return loop(); }
 
  private:
   bool load(std::string& error);          // check the program against the libraries
@@ -79,6 +84,7 @@ class Host {
   Api api_;
   ProgramImage image_;
   std::vector<const KxExport*> call_at_;  // the export each call site names, by position
+  std::vector<const Instruction*> host_at_;  // the host command at each position
   ProgramContext* ctx_ = nullptr;
   bool memory_open_ = false;
   Screen screen_;

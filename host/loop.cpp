@@ -1,5 +1,6 @@
 // The slice loop over VM_Execute and the host commands it hands off.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "korvex.h"
 #include "numeric.h"
@@ -35,6 +36,16 @@ int Host::fault(int32_t position, const std::string& what) {
   return -1;
 }
 
+// The fewest digits that read back as the same float: 0.1 prints as 0.1, not 0.100000001.
+static void print_float(float f) {
+  char buf[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, double(f));
+    if (std::strtof(buf, nullptr) == f || f != f) break;
+  }
+  std::fputs(buf, stdout);
+}
+
 void Host::print_items(const int32_t* items, int count) {
   bool last_number = false;
   for (int k = 0; k < count; ++k, items += 2) {
@@ -53,7 +64,7 @@ void Host::print_items(const int32_t* items, int count) {
     }
     if (last_number) std::fputc(' ', stdout);  // numbers side by side stay readable
     if (tag == VT_INT) std::printf("%d", ctx_->intVars[index]);
-    else std::printf("%g", double(ctx_->floatVars[index]));
+    else print_float(ctx_->floatVars[index]);
     last_number = true;
   }
 }
@@ -136,10 +147,15 @@ int32_t Host::command(int32_t pos) {
       break;
   }
   // A command carried out by its export: the result reference first when it has one.
-  const Instruction* ins = find_instruction(code[pos]);
-  if (!ins || !ins->host || !call_at_[pos])
+  const Instruction* ins = host_at_[pos];
+  if (!ins || !call_at_[pos]) {
+    const Instruction* op = find_instruction(code[pos]);
+    if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
+      return fault(pos, std::string("the interpreter handed back ") + op->name +
+                            " (for example a return with no address on the stack)");
     return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
-  const bool has_result = ins->operands[0] == 'r';
+  }
+  const bool has_result = ins->operands[0] == 'd';
   const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
   const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
   call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);

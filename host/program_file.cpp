@@ -66,7 +66,7 @@ std::vector<uint8_t> encode_program(const ProgramImage& im) {
 
 bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::string& error) {
   Reader r{data, size};
-  uint32_t h[kHeaderWords];
+  uint32_t h[kHeaderWords] = {};
   if (size < 4 * kHeaderWords) {
     if (size >= 4 && (r.word(h[0]), h[0] != kProgramMagic))
       error = "bad magic: not a Korvex program file (expected \"KXPG\")";
@@ -165,7 +165,7 @@ bool decode_instruction(const int32_t* code, int32_t end, int32_t pos, Decoded& 
   for (int k = 0; ins.operands[k]; ++k) {
     const char c = ins.operands[k];
     switch (c) {
-      case 'v': case 'r':
+      case 'v': case 'd':
         if (end - at < 2) return fail();
         out.operands.push_back({c, code[at], code[at + 1], at});
         at += 2;
@@ -258,11 +258,11 @@ struct Verifier {
           if (!reference(d, o, stack_transfer)) return false;
           ++args;
           break;
-        case 'V': case 'R':
-          if (!reference(d, o, true)) return false;
+        case 'V': case 'R':  // the interpreter never reads a placeholder of a list; the host would
+          if (!reference(d, o, !ins.host)) return false;
           ++args;
           break;
-        case 'r':
+        case 'd':
           if (!reference(d, o, true)) return false;
           result = o.tag != VT_PLACEHOLDER;
           break;

@@ -307,8 +307,8 @@ struct Assembler {
     return o.tokens[0].text;
   }
 
-  // Resolves an export name to its decorated form and checks the argument count.
-  std::string export_name(const std::string& name, size_t args) {
+  // Resolves an export name to its decorated form and checks the argument count and result.
+  std::string export_name(const std::string& name, size_t args, bool wants_result) {
     if (!exports) {
       if (name[0] != '_' || name.find('@') == std::string::npos)
         fail("cannot look up export '" + name + "' without the libraries; write it decorated (_" + name + "@N)");
@@ -318,6 +318,7 @@ struct Assembler {
     if (!e) fail("no library exports '" + name + "'");
     if (std::strlen(e->args) != args)
       fail(std::string(e->name) + " takes " + std::to_string(std::strlen(e->args)) + " arguments, found " + std::to_string(args));
+    if (wants_result && e->result == 'v') fail(std::string(e->name) + " returns nothing; write _ for its result");
     return e->decorated;
   }
 
@@ -326,7 +327,7 @@ struct Assembler {
     if (!ins) fail("unknown instruction '" + s.mnemonic + "'");
     const char* layout = ins->operands;
     const int count_at = list_count_position(layout);
-    const int32_t start = int32_t(im.code.size());
+    const size_t start = im.code.size();
     im.code.push_back(ins->number);
     size_t next = 0;
     int32_t count_word = -1;
@@ -374,7 +375,7 @@ struct Assembler {
               emit_ref(variable(o, true, false));
             }
           } else {
-            emit_ref(variable(o, true, true));
+            emit_ref(variable(o, true, !ins->host));  // a host command reads every argument
           }
         }
         args = items.size();
@@ -384,7 +385,7 @@ struct Assembler {
       const Operand& o = take();
       switch (c) {
         case 'v': emit_ref(variable(o, true, false)); break;
-        case 'r': emit_ref(variable(o, false, true)); break;
+        case 'd': emit_ref(variable(o, false, true)); break;
         case 'x': {
           const Variable v = variable(o, true, false);
           if (v.tag != VT_INT) fail(s.mnemonic + " works on int variables only");
@@ -412,14 +413,15 @@ struct Assembler {
     }
     if (next != s.operands.size())
       fail(s.mnemonic + ": too many operands (" + std::to_string(s.operands.size()) + ")");
+    // A real destination (not _) wants a result; the destination is the first operand.
+    const bool wants_result = layout[0] == 'd' && im.code[start + 1] != VT_PLACEHOLDER;
     if (export_operand)
-      im.code[export_word] = add_string(export_name(name_of(*export_operand, "an export name"), args));
+      im.code[export_word] = add_string(export_name(name_of(*export_operand, "an export name"), args, wants_result));
     if (ins->host && *ins->export_name && exports) {
       size_t v_count = 0;
       for (const char* p = layout; *p; ++p) v_count += *p == 'v';
-      export_name(ins->export_name, v_count);
+      export_name(ins->export_name, v_count, wants_result);
     }
-    (void)start;
   }
 
   int32_t last_number = 0;

@@ -76,8 +76,6 @@ std::string disassemble(const ProgramImage& im) {
     const char* layout = i.instruction->operands;
     const int count_at = list_count_position(layout);
     std::vector<std::string> parts;
-    std::string list;
-    bool in_list = false;
     size_t k = 0;
     for (int l = 0; layout[l]; ++l) {
       const char c = layout[l];
@@ -91,15 +89,14 @@ std::string disassemble(const ProgramImage& im) {
           else if (c == 'P' && o.tag == KX_ITEM_STRING) items += "$i" + std::to_string(o.value);
           else items += ref(o.tag, o.value);
         }
-        parts.push_back(c == 'R' ? items : "[" + items + "]");
-        if (c == 'R' && items.empty()) parts.pop_back();
-        in_list = true;
+        if (c != 'R') parts.push_back("[" + items + "]");
+        else if (!items.empty()) parts.push_back(items);
         continue;
       }
       const Operand& o = i.operands[k++];
       if (c == 'n' && l == count_at) continue;
       switch (c) {
-        case 'v': case 'r': parts.push_back(ref(o.tag, o.value)); break;
+        case 'v': case 'd': parts.push_back(ref(o.tag, o.value)); break;
         case 'x': parts.push_back("i" + std::to_string(o.value)); break;
         case 't': parts.push_back("L" + std::to_string(o.value)); break;
         case 'a': parts.push_back("D" + std::to_string(o.value)); break;
@@ -107,8 +104,6 @@ std::string disassemble(const ProgramImage& im) {
         default: parts.push_back(std::to_string(o.value)); break;
       }
     }
-    (void)in_list;
-    (void)list;
     for (size_t p = 0; p < parts.size(); ++p) out += (p ? ", " : " ") + parts[p];
     out += "\n";
   }

@@ -1,6 +1,9 @@
 // kxasm: the words it emits, its error messages, and the round trip through the disassembler.
 #include <gtest/gtest.h>
 #include "host_support.h"
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include "kx_vm.h"
 
 namespace kx::host {
@@ -97,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  invoke a, KX_Box, a\n", 2,
               "cannot look up export 'KX_Box' without the libraries; write it decorated (_KX_Box@N)"},
         Fault{"int inc\n", 1, "'inc' is an instruction name or reserved"},
+        Fault{"int a\n  invoke a, _VM_StrLen@4, _\n", 2, "'_' (no variable) is not allowed here"},
         Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
 
 std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
@@ -106,6 +110,25 @@ std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
   EXPECT_TRUE(assemble("disassembled.kxs", text, exports(), again, error)) << error << "\n" << text;
   EXPECT_EQ(encode_program(again), encode_program(im)) << text;
   return again.code;
+}
+
+TEST(Assembler, ChecksExportsAgainstTheCatalogue) {
+  ASSERT_NE(exports(), nullptr);
+  const Fault faults[] = {
+      {"int a\n  invoke a, VM_NoSuchThing, a\n", 2, "no library exports 'VM_NoSuchThing'"},
+      {"int a\n  invoke a, VM_StrLen, a, a\n", 2, "VM_StrLen takes 1 arguments, found 2"},
+      {"int a\n  invoke a, KX_Cls, a\n", 2, "KX_Cls returns nothing; write _ for its result"},
+  };
+  for (const Fault& f : faults) {
+    ProgramImage im;
+    std::string error;
+    EXPECT_FALSE(assemble("x.kxs", f.text, exports(), im, error));
+    EXPECT_EQ(error, "x.kxs:" + std::to_string(f.line) + ": " + f.says);
+  }
+  ProgramImage im;
+  std::string error;
+  ASSERT_TRUE(assemble("x.kxs", "int a\n  invoke a, VM_StrLen, a\n  invoke _, VM_StrLen, a\n", exports(), im, error)) << error;
+  EXPECT_EQ(im.strings, std::vector<std::string>{"_VM_StrLen@4"});  // plain names are stored decorated
 }
 
 TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
@@ -148,6 +171,23 @@ TEST(Assembler, RoundTripKeepsValuesTextCannotSpellPlainly) {
   EXPECT_EQ(im.floats[1], 0x80000000u);
   std::string text;
   reassembled(im, text);
+}
+
+TEST(HostCommands, NamesAreUniqueAndExportBackedCommandsMatchTheCatalogue) {
+  ASSERT_NE(exports(), nullptr);
+  std::set<std::string> mnemonics;
+  std::set<int> numbers;
+  for (const Instruction* i = instructions_begin(); i != instructions_end(); ++i) {
+    EXPECT_TRUE(mnemonics.insert(i->mnemonic).second) << i->mnemonic;
+    EXPECT_TRUE(numbers.insert(i->number).second) << i->number;
+    if (!i->host || !*i->export_name) continue;
+    SCOPED_TRACE(i->name);
+    const KxExport* row = exports()->find_plain(i->export_name);
+    ASSERT_NE(row, nullptr) << i->export_name;
+    const std::string layout = i->operands;
+    EXPECT_EQ(std::strlen(row->args), size_t(std::count(layout.begin(), layout.end(), 'v')));
+    EXPECT_EQ(row->result != 'v', layout.find('d') != std::string::npos);
+  }
 }
 
 }  // namespace

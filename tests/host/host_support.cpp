@@ -63,7 +63,8 @@ const Exports* exports() {
 
 bool exported(const char* name) { return exports() && exports()->find_plain(name); }
 
-Run run_tool(const std::string& tool, const std::vector<std::string>& args) {
+Run run_tool(const std::string& tool, const std::vector<std::string>& args, unsigned seconds,
+             const std::vector<std::string>& env) {
   Run r;
   const std::string out = temp_path("stdout"), err = temp_path("stderr");
   const pid_t pid = fork();
@@ -74,8 +75,10 @@ Run run_tool(const std::string& tool, const std::vector<std::string>& args) {
     for (std::string& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    alarm(seconds);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -22,8 +22,11 @@ struct Run {
   int status = -1;
   std::string out, err;
 };
-// Runs a program in this folder with arguments, capturing both streams.
-Run run_tool(const std::string& tool, const std::vector<std::string>& args);
+// Runs a program in this folder with arguments, capturing both streams; a run still going after
+// `seconds` is stopped by SIGALRM (status 128 + 14).
+// Without a display unless `env` ("NAME=value" entries) sets one.
+Run run_tool(const std::string& tool, const std::vector<std::string>& args, unsigned seconds = 60,
+             const std::vector<std::string>& env = {});
 
 // Decoded PNG as 0x00RRGGBB; false when the file is missing or not a PNG.
 bool read_png(const std::string& path, std::vector<uint32_t>& rgb, int& width, int& height);

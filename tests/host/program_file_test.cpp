@@ -120,6 +120,13 @@ TEST(ProgramFile, ExportsAreCheckedByNameAndArgumentCount) {
   };
   EXPECT_FALSE(verify_program(im, &only_thing, error));
   EXPECT_EQ(error, "word 9 (BOX): no library exports _KX_Box@24");
+  // A placeholder argument would be read by the host, so it must name a variable.
+  im.code[5] = VT_PLACEHOLDER;
+  im.code[6] = 999;
+  EXPECT_FALSE(verify_program(im, nullptr, error));
+  EXPECT_EQ(error, "word 0 (INVOKE): variable type tag 1071 at word 5 is not an int or float variable");
+  im.code[5] = VT_INT;
+  im.code[6] = 0;
   ExportQuery wrong_count = [](const std::string&, std::string& args, char& result) {
     args = "iii", result = 'v';
     return true;

@@ -1,0 +1,238 @@
+// korvex end to end: the examples run headless, their output and their pictures checked by value.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include "host_support.h"
+
+namespace kx::host {
+namespace {
+
+using ToolRun = test::Run;
+
+// Assembles a source (file or text) to a temporary program file.
+std::string program(const std::string& name, const std::string& text) {
+  ProgramImage im;
+  std::string error;
+  EXPECT_TRUE(assemble(name, text, test::exports(), im, error)) << error;
+  const std::string path = test::temp_path(name + ".kxp");
+  const std::vector<uint8_t> bytes = encode_program(im);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+std::string example(const std::string& name) {
+  const std::string src = test::source_dir() + "/examples/" + name + ".kxs";
+  return program(name, test::read_text(src));
+}
+
+class KorvexRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::exported("VM_Execute")) GTEST_SKIP() << "KX_VM does not export VM_Execute yet";
+  }
+};
+
+TEST_F(KorvexRun, LoopExamplePrintsWhatTheInterpreterComputed) {
+  const ToolRun r = test::run_tool("korvex", {"run", example("loop"), "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A million and one passes; the sum of 0..1000000 wrapped to 32 bits; 0.5 added each pass.
+  EXPECT_EQ(r.out, "passes = 1000001 sum = 1784293664 x = 500000.5\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {
+  const std::string p = program("frames", "int k\nfloat f = 0.1\ntop: frame k\n  print k, f\n  sync\n  goto top\n");
+  ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 0.1\n1 0.1\n2 0.1\n");
+  r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "1", "--trace", "--budget", "7"});
+  EXPECT_EQ(r.status, 0);
+  // The start-up in its order, then the slices.
+  size_t at = 0;
+  for (const char* line : {"korvex: start-up: memory manager open, rasteriser bound\n",
+                           "korvex: start-up: service table handed to the rasteriser\n",
+                           "korvex: start-up: rasteriser initialised\n", "korvex: start-up: screen 640x480x32 in bank",
+                           "korvex: start-up: program context of 12 words\n",
+                           "korvex: slice from 0 to 0, 0 cycles, hand-off\n"}) {
+    const size_t found = r.err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " after byte " << at << " of\n" << r.err;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_NE(r.err.find("korvex: word 0: hand-off FRAME\n"), std::string::npos) << r.err;
+  // Slices end on their budget between hand-offs.
+  const std::string counted = program("counted", "int k, n = 20\ntop: inc k\n  next k, n, top\n  print k\n");
+  const ToolRun c = test::run_tool("korvex", {"run", counted, "--headless", "--trace", "--budget", "7"});
+  EXPECT_EQ(c.out, "21\n");  // the last inc runs after the loop step that stored 20
+  EXPECT_NE(c.err.find("korvex: slice from 0 to 3, 7 cycles, budget spent\n"), std::string::npos) << c.err;
+  std::remove(counted.c_str());
+  EXPECT_NE(r.err.find("hand-off SYNC\n"), std::string::npos) << r.err;
+  std::remove(p.c_str());
+}
+
+// The window path, on SDL's off-screen video driver: every sync presents, nothing falls back.
+TEST_F(KorvexRun, WindowedRunPresentsEachFrame) {
+  const std::string p = program("window", "int k\n  screen 64, 48, 16\ntop: box 0, 0, 64, 48, 0xFF00FF, 6\n  frame k\n"
+                                          "  print k\n  sync\n  wait 1\n  goto top\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--frames", "3", "--trace"}, 30,
+                                   // SDL's video drivers (mesa, dbus) keep allocations until exit
+                                   {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"});
+  if (r.err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << "korvex was built without SDL2";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n1\n2\n");
+  EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
+  std::remove(p.c_str());
+}
+
+TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
+  const std::string p = program("offend", "int k\n  inc k\n  print k\n");
+  ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  const std::string s = program("badscreen", "int w = 64\n  screen w, w, 12\n  end\n");
+  r = test::run_tool("korvex", {"run", s, "--headless"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "korvex: " + s + ": word 0: cannot open a 64x64 screen at depth 12 (sizes 1..8192, depth 16, 24 or 32)\n");
+  const std::string ret = program("badreturn", "int k\n  inc k\n  return\n");
+  r = test::run_tool("korvex", {"run", ret, "--headless"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "korvex: " + ret + ": word 3: the interpreter handed back OP_RETURN (for example a return with no "
+                   "address on the stack)\n");
+  for (const std::string& f : {p, s, ret}) std::remove(f.c_str());
+}
+
+struct Pixel {
+  int x, y;
+  uint32_t rgb;
+  const char* what;
+};
+
+TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  const std::string png = test::temp_path("demo.png");
+  const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint32_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(test::read_png(png, rgb, w, h));
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  const Pixel expected[] = {
+      {300, 10, 0x202040, "background"},
+      {30, 80, 0xFF0000, "solid box"},
+      {35, 35, 0xFFA000, "add over the red box"},
+      {80, 30, 0x00FFFF, "xor of white over red"},
+      {80, 80, 0x7F007F, "half of blue over red"},
+      {120, 120, 0x10109F, "half of blue over the background"},
+      {45, 125, 0x002040, "subtract 0x400000 from the background, red saturating at 0"},
+      {240, 60, 0xFFFF00, "filled circle"},
+      {290, 120, 0x2020FF, "filled circle adding blue to the background"},
+      {5, 175, 0xFFFFFF, "outline box, left side"},
+      {30, 175, 0x202040, "outline box, inside"},
+      {240, 170, 0x00FFFF, "filled ellipse"},
+      {5, 200, 0xFFFFFF, "clipped line, left end"},
+      {315, 200, 0xFFFFFF, "clipped line, right end"},
+      {136, 222, 0xFF8000, "sliding box after 29 steps of 4 pixels"},
+      {120, 222, 0x202040, "where the sliding box was a frame earlier"},
+  };
+  for (const Pixel& p : expected)
+    EXPECT_EQ(rgb[size_t(p.y) * 320 + size_t(p.x)], p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+  std::remove(png.c_str());
+}
+
+// The screenshot reads each screen depth's pixel format back to the same colours. Boxes of flags 6
+// (filled, solid, not exactly 2) go through the rasteriser's colour conversion, not the hardware fill.
+TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  for (int depth : {16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    const std::string p = program("depth", "int d = " + std::to_string(depth) +
+                                                ", w = 16, h = 8\n  screen w, h, d\n"
+                                                "  box 0, 0, 8, 8, 0xFF0000, 6\n  box 8, 0, 16, 4, 0x0000FF, 6\n  sync\n  end\n");
+    const std::string png = test::temp_path("depth.png");
+    const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint32_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(test::read_png(png, rgb, w, h));
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ(rgb[2 * 16 + 3], 0xFF0000u);
+    EXPECT_EQ(rgb[1 * 16 + 12], 0x0000FFu);
+    EXPECT_EQ(rgb[6 * 16 + 12], 0x000000u);
+    std::remove(p.c_str());
+    std::remove(png.c_str());
+  }
+}
+
+// Commands with results store them into their destination; invoke reaches the lock exports.
+TEST_F(KorvexRun, PointsReadBackWhatDotsWrote) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  const std::string p = program("points",
+                                "int c, s, ok\n"
+                                "  screen 16, 16, 32\n"
+                                "  dot 5, 6, 0x123456, 2\n"
+                                "  point c, 5, 6\n  print c\n"
+                                "  point c, 99, 6\n  print c\n"
+                                "  invoke s, KX_GetCurrentSurface\n"
+                                "  invoke ok, KX_LockSurface, s\n"
+                                "  fastdot_setbuffer\n"
+                                "  fastdot 1, 1, 0xABCDEF, 2\n"
+                                "  dot2 2, 2, 0x00FF00, 2\n"
+                                "  fastpoint c, 1, 1\n  print c, ok\n"
+                                "  fastpoint c, 2, 2\n  print c\n"
+                                "  invoke ok, KX_UnLockSurface, s\n  print ok\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(0x123456) + "\n0\n" + std::to_string(0xABCDEF) + " 1\n" + std::to_string(0x00FF00) +
+                       "\n1\n");
+  std::remove(p.c_str());
+}
+
+TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
+  if (!test::exported("VM_SetP")) GTEST_SKIP() << "KX_VM does not export the plug-in calls yet";
+  const ToolRun r = test::run_tool("korvex", {"run", example("strings"), "--headless"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "upper: HELLO, KORVEX (13 characters); \"korvex\" at 8\n"
+            "zero-terminated: 13 characters\n"
+            "3.25 * 2 = 6.5 written as \"6.5\"\n"
+            "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
+}
+
+// Damaged copies of the demo that still verify are run: whatever they do, korvex ends with one of
+// its statuses (or is still drawing when stopped), never by a crash.
+TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
+  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
+    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
+  ProgramImage im;
+  std::string error;
+  const std::string src = test::source_dir() + "/examples/demo.kxs";
+  ASSERT_TRUE(assemble(src, test::read_text(src), test::exports(), im, error)) << error;
+  const std::vector<uint8_t> good = encode_program(im);
+  const size_t code_start = good.size() - 4 * im.code.size();
+  std::mt19937 rng(99);
+  int ran = 0;
+  for (int trial = 0; trial < 400 && ran < 60; ++trial) {
+    std::vector<uint8_t> bytes = good;
+    const size_t at = code_start + rng() % (bytes.size() - code_start);
+    bytes[at] ^= uint8_t(1 << (rng() % 8));
+    ProgramImage read;
+    if (!decode_program(bytes.data(), bytes.size(), read, error) || !verify_program(read, nullptr, error)) continue;
+    ++ran;
+    const std::string path = test::temp_path("flipped.kxp");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const ToolRun r = test::run_tool("korvex", {"run", path, "--headless", "--frames", "3"}, 5);
+    EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3 || r.status == 128 + SIGALRM)
+        << "byte " << at << ": status " << r.status << "\n" << r.err;
+    std::remove(path.c_str());
+  }
+  EXPECT_GT(ran, 20);
+}
+
+}  // namespace
+}  // namespace kx::host
