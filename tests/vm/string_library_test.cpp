@@ -448,6 +448,8 @@ TEST_F(StringLibrary, InsertMakePad) {
   }
   VM_StrInsert(make_str("abc"), 0, 1, d);
   EXPECT_EQ(str(d), "abc");
+  VM_StrInsert(0, make_str("XY"), 3, d);  // a source with no characters at all, not even a block
+  EXPECT_EQ(str(d), "XY");
   int t = make_str("ab");
   VM_StrInsert(t, t, 1, t);
   EXPECT_EQ(str(t), "aabb");
