@@ -174,24 +174,30 @@ KXAPI void KXCALL QRIX_FilledEllipse(int cx, int cy, int rx, int ry, int nativeC
   if (rx < 1 || ry < 2) return;
   const Viewport vp = g_raster.vp;
   if (vp.y2 <= vp.y1) return;
-  // Only offsets whose rows (cy + k or cy - k + 1) meet the viewport; each row occurs once.
-  const int64_t lo = std::max<int64_t>(1, std::min<int64_t>(int64_t(vp.y1) - cy, int64_t(cy) + 1 - (vp.y2 - 1)));
-  const int64_t hi = std::min<int64_t>(ry - 1, std::max<int64_t>(int64_t(vp.y2) - 1 - cy, int64_t(cy) + 1 - vp.y1));
-  if (lo > hi) return;
-  const int64_t maxRecords = std::min<int64_t>(2 * (hi - lo + 1), 2 * (int64_t(vp.y2) - vp.y1));
+  // Only offsets whose rows meet the viewport: cy + k for k in [al, ah], cy - k + 1 for k in
+  // [bl, bh]. Far from the viewport the two ranges lie far apart, so each is walked on its own;
+  // a row never comes from both (the two k would add up to 1).
+  const int64_t al = std::max<int64_t>(1, int64_t(vp.y1) - cy), ah = std::min<int64_t>(ry - 1, int64_t(vp.y2) - 1 - cy);
+  const int64_t bl = std::max<int64_t>(1, int64_t(cy) + 1 - (vp.y2 - 1)), bh = std::min<int64_t>(ry - 1, int64_t(cy) + 1 - vp.y1);
+  const int64_t count = std::max<int64_t>(0, ah - al + 1) + std::max<int64_t>(0, bh - bl + 1);
+  if (count == 0) return;
+  const int64_t maxRecords = std::min<int64_t>(2 * count, 2 * (int64_t(vp.y2) - vp.y1));
   if (maxRecords > INT32_MAX) return;
   SpanRecord* s = get_span_scratch(int(maxRecords));
   if (!s) return;
   int n = 0;
-  for (int k = int(lo); k <= int(hi); ++k) {
+  auto offset = [&](int k) {
     const int w = half_width(k, ry, rx);
     int left = wrap_sub(cx, w), right = wrap_add(cx, w);
-    if (left >= vp.x2 || right <= vp.x1) continue;
+    if (left >= vp.x2 || right <= vp.x1) return;
     left = std::max(left, vp.x1), right = std::min(right, vp.x2);
     const int rows[2] = {wrap_add(cy, k), wrap_add(wrap_sub(cy, k), 1)};
     for (int y : rows)
       if (y >= vp.y1 && y < vp.y2 && n < maxRecords) s[n].y = y, s[n].xLeft = left, s[n].xRight = right, ++n;
-  }
+  };
+  for (int64_t k = al; k <= ah; ++k) offset(int(k));
+  for (int64_t k = bl; k <= bh; ++k)
+    if (k < al || k > ah) offset(int(k));
   if (n) write_flat_spans(g_raster.dest, s, n, uint32_t(nativeColour), fill_mode(flags));
 }
 

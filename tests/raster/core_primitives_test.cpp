@@ -241,6 +241,35 @@ TEST(CoreCircles, FilledEllipseSpansAndModes) {
   EXPECT_EQ(c.at(30, 30), 0x001Fu);
 }
 
+// A centre far above or below the viewport: only the rows inside are drawn, each from its own
+// offset, and the far-below ellipse is the mirror of the far-above one. The radius of 10^9 once
+// walked every offset from 1 to the radius.
+TEST(CoreCircles, FilledEllipseFarFromTheViewport) {
+  auto hw = [](int64_t k, int r, int s) { return int((g_raster.quarterCircle[k * 16384 / r] * int64_t(s)) >> 14); };
+  for (const int far : {100000, 1000000000}) {
+    SCOPED_TRACE(far);
+    const int ry = far + 10;
+    std::vector<std::pair<int, int>> top, bottom;
+    {
+      Canvas c(64, 16, 4);
+      QRIX_FilledEllipse(32, -far, 20, ry, 0xFFFFFF, 2);  // rows y = -far + k
+      for (int y = 0; y < 16; ++y) top.push_back(c.extent(y));
+    }
+    {
+      Canvas c(64, 16, 4);
+      QRIX_FilledEllipse(32, 14 + far, 20, ry, 0xFFFFFF, 2);  // rows y = 14 + far - k + 1
+      for (int y = 15; y >= 0; --y) bottom.push_back(c.extent(y));
+    }
+    EXPECT_EQ(bottom, top);
+    if (far > 100000) continue;  // beyond 2^17 the offset times 16384 wraps, as in the code
+    for (int y = 0; y < 16; ++y) {
+      const int k = y + far, w = k <= ry - 1 ? hw(k, ry, 20) : 0;
+      const std::pair<int, int> want = w > 0 ? std::pair{32 - w, 32 + w} : std::pair{0, 0};
+      EXPECT_EQ(top[y], want) << "row " << y;
+    }
+  }
+}
+
 // The outline's point set, computed from the table as the drawing code must.
 std::vector<std::pair<int, int>> outline_points(int cx, int cy, int rx, int ry) {
   auto hw = [](int k, int r, int s) { return (g_raster.quarterCircle[k * 16384 / r] * s) >> 14; };
