@@ -29,29 +29,33 @@ int classify(int cx, int cy, int rx, int ry) {
 
 int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID; }
 
-// Offsets k in [0, r) with c - k or c + k inside [lo, hi): the only ones a clipped outline
-// can draw, so a huge shape around the viewport costs no more than the viewport.
-struct Range { int first, last; };
-Range offsets_meeting(int c, int r, int lo, int hi) {
-  const int64_t a = std::min<int64_t>(int64_t(lo) - c, int64_t(c) - hi + 1);
-  const int64_t b = std::max<int64_t>(int64_t(hi) - 1 - c, int64_t(c) - lo);
-  return Range{int(std::max<int64_t>(0, a)), int(std::min<int64_t>(int64_t(r) - 1, b))};
+// Calls f(k) once for each offset k in [0, r), or with clip only for those with c + k or c - k
+// inside [lo, hi): a huge shape around or far beside the viewport costs no more than the
+// viewport. The two ranges are walked apart, as far from the viewport they lie far apart.
+template <class F> void each_offset(int c, int r, int lo, int hi, bool clip, F f) {
+  if (!clip) {
+    for (int k = 0; k < r; ++k) f(k);
+    return;
+  }
+  const int64_t a1 = std::max<int64_t>(0, int64_t(lo) - c), a2 = std::min<int64_t>(int64_t(r) - 1, int64_t(hi) - 1 - c);
+  const int64_t b1 = std::max<int64_t>(0, int64_t(c) - hi + 1), b2 = std::min<int64_t>(int64_t(r) - 1, int64_t(c) - lo);
+  for (int64_t k = a1; k <= a2; ++k) f(int(k));
+  for (int64_t k = b1; k <= b2; ++k)
+    if (k < a1 || k > a2) f(int(k));
 }
 
 // Calls put(x, y) for every point of the outline, coinciding points each time they occur.
 // With clip set, offsets whose points all lie outside the viewport are skipped.
 template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, bool clip, Put put) {
   const Viewport& v = g_raster.vp;
-  const Range rows = clip ? offsets_meeting(cy, ry, v.y1, v.y2) : Range{0, ry - 1};
-  for (int k = rows.first; k <= rows.last; ++k) {
+  each_offset(cy, ry, v.y1, v.y2, clip, [&](int k) {
     const int w = half_width(k, ry, rx);
     put(wrap_sub(cx, w), cy - k), put(wrap_add(cx, w), cy - k), put(wrap_sub(cx, w), cy + k), put(wrap_add(cx, w), cy + k);
-  }
-  const Range cols = clip ? offsets_meeting(cx, rx, v.x1, v.x2) : Range{0, rx - 1};
-  for (int k = cols.first; k <= cols.last; ++k) {
+  });
+  each_offset(cx, rx, v.x1, v.x2, clip, [&](int k) {
     const int h = half_width(k, rx, ry);
     put(cx - k, wrap_sub(cy, h)), put(cx + k, wrap_sub(cy, h)), put(cx - k, wrap_add(cy, h)), put(cx + k, wrap_add(cy, h));
-  }
+  });
 }
 
 // Mode-0 outline: plain stores, each point tested against the viewport when crossing it.

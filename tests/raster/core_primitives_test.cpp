@@ -328,6 +328,37 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
   }
 }
 
+// Outlines whose centre lies far above or below the viewport: the points inside are those of
+// the point set, and the far-below outline mirrors the far-above one. A radius of 10^9 once
+// walked every offset up to the radius.
+TEST(CoreCircles, OutlinesFarFromTheViewport) {
+  for (int flags : {1, 1 | 512}) {  // plain stores, and clipped dots in a draw mode
+    for (const int far : {100000, 1000000000}) {
+      SCOPED_TRACE(testing::Message() << flags << " " << far);
+      Points top, bottom;
+      {
+        Canvas c(64, 16);
+        QRIX_Ellipse(32, -far, 20, far + 10, 0xFFFFFF, flags);
+        top = c.drawn();
+      }
+      {
+        Canvas c(64, 16);
+        QRIX_Ellipse(32, 15 + far, 20, far + 10, 0xFFFFFF, flags);
+        for (auto [x, y] : c.drawn()) bottom.insert({x, 15 - y});
+      }
+      EXPECT_EQ(bottom, top);
+      if (far > 100000) continue;  // beyond 2^17 the offset times 16384 wraps, as in the code
+      std::map<std::pair<int, int>, int> hits;
+      for (auto p : outline_points(32, -far, 20, far + 10)) ++hits[p];
+      Points want;
+      for (auto [p, n] : hits)
+        if (p.first >= 0 && p.first < 64 && p.second >= 0 && p.second < 16) want.insert(p);
+      EXPECT_FALSE(want.empty());
+      EXPECT_EQ(top, want);
+    }
+  }
+}
+
 std::vector<std::pair<int, int>> in_order(const Canvas& c) {
   std::vector<std::pair<int, int>> v;
   for (int y = 0; y < c.h; ++y)
