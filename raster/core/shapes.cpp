@@ -50,11 +50,13 @@ template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, bool cl
   const Viewport& v = g_raster.vp;
   each_offset(cy, ry, v.y1, v.y2, clip, [&](int k) {
     const int w = half_width(k, ry, rx);
-    put(wrap_sub(cx, w), cy - k), put(wrap_add(cx, w), cy - k), put(wrap_sub(cx, w), cy + k), put(wrap_add(cx, w), cy + k);
+    const int above = wrap_sub(cy, k), below = wrap_add(cy, k);  // far-off centres wrap, as widths do
+    put(wrap_sub(cx, w), above), put(wrap_add(cx, w), above), put(wrap_sub(cx, w), below), put(wrap_add(cx, w), below);
   });
   each_offset(cx, rx, v.x1, v.x2, clip, [&](int k) {
     const int h = half_width(k, rx, ry);
-    put(cx - k, wrap_sub(cy, h)), put(cx + k, wrap_sub(cy, h)), put(cx - k, wrap_add(cy, h)), put(cx + k, wrap_add(cy, h));
+    const int left = wrap_sub(cx, k), right = wrap_add(cx, k);
+    put(left, wrap_sub(cy, h)), put(right, wrap_sub(cy, h)), put(left, wrap_add(cy, h)), put(right, wrap_add(cy, h));
   });
 }
 

@@ -328,25 +328,23 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
   }
 }
 
-// Outlines whose centre lies far above or below the viewport: the points inside are those of
-// the point set, and the far-below outline mirrors the far-above one. A radius of 10^9 once
-// walked every offset up to the radius.
+// Outlines whose centre lies far above, below, left or right of the viewport: the points inside
+// are those of the point set, and each far side mirrors its opposite. A radius of 10^9 once
+// walked every offset up to the radius; at 1.4 * 10^9 the far points wrap past the int range.
 TEST(CoreCircles, OutlinesFarFromTheViewport) {
   for (int flags : {1, 1 | 512}) {  // plain stores, and clipped dots in a draw mode
-    for (const int far : {100000, 1000000000}) {
+    for (const int far : {100000, 1000000000, 1400000000}) {
       SCOPED_TRACE(testing::Message() << flags << " " << far);
-      Points top, bottom;
-      {
+      auto drawn = [&](int cx, int cy, int rx, int ry, bool flipX, bool flipY) {
         Canvas c(64, 16);
-        QRIX_Ellipse(32, -far, 20, far + 10, 0xFFFFFF, flags);
-        top = c.drawn();
-      }
-      {
-        Canvas c(64, 16);
-        QRIX_Ellipse(32, 15 + far, 20, far + 10, 0xFFFFFF, flags);
-        for (auto [x, y] : c.drawn()) bottom.insert({x, 15 - y});
-      }
-      EXPECT_EQ(bottom, top);
+        QRIX_Ellipse(cx, cy, rx, ry, 0xFFFFFF, flags);
+        Points p;
+        for (auto [x, y] : c.drawn()) p.insert({flipX ? 63 - x : x, flipY ? 15 - y : y});
+        return p;
+      };
+      const Points top = drawn(32, -far, 20, far + 10, false, false);
+      EXPECT_EQ(drawn(32, 15 + far, 20, far + 10, false, true), top);
+      EXPECT_EQ(drawn(63 + far, 8, far + 10, 5, true, false), drawn(-far, 8, far + 10, 5, false, false));
       if (far > 100000) continue;  // beyond 2^17 the offset times 16384 wraps, as in the code
       std::map<std::pair<int, int>, int> hits;
       for (auto p : outline_points(32, -far, 20, far + 10)) ++hits[p];
