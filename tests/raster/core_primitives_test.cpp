@@ -332,12 +332,15 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
 // are those of the point set, and each far side mirrors its opposite. A radius of 10^9 once
 // walked every offset up to the radius; at 1.4 * 10^9 the far points wrap past the int range.
 TEST(CoreCircles, OutlinesFarFromTheViewport) {
-  for (int flags : {1, 1 | 512}) {  // plain stores, and clipped dots in a draw mode
+  // Plain stores, clipped dots in a draw mode, and the clipped draw-mode entry called directly
+  // (QRIX_Ellipse's own test of the bounds wraps too and skips the widest of these).
+  for (int flags : {1, 1 | 512, 512}) {
     for (const int far : {100000, 1000000000, 1400000000}) {
       SCOPED_TRACE(testing::Message() << flags << " " << far);
       auto drawn = [&](int cx, int cy, int rx, int ry, bool flipX, bool flipY) {
         Canvas c(64, 16);
-        QRIX_Ellipse(cx, cy, rx, ry, 0xFFFFFF, flags);
+        if (flags & 1) QRIX_Ellipse(cx, cy, rx, ry, 0xFFFFFF, flags);
+        else QRIX_OpenEllipseFX(cx, cy, rx, ry, 0xFFFFFF, flags, 0);
         Points p;
         for (auto [x, y] : c.drawn()) p.insert({flipX ? 63 - x : x, flipY ? 15 - y : y});
         return p;
