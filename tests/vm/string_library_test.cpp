@@ -418,6 +418,15 @@ TEST_F(StringLibrary, Replace) {
   EXPECT_EQ(str(r), "RR1RR");
 }
 
+// Everything replaced by nothing, with the result built apart (dst is the source): an empty
+// result, never a copy into a block that was never made.
+TEST_F(StringLibrary, ReplaceEverythingByNothingInPlace) {
+  int all = make_str("abab");
+  EXPECT_EQ(VM_StrReplace(all, make_str("ab"), 0, 1, 0, 0, all), 0);
+  EXPECT_EQ(str(all), "");
+  EXPECT_EQ(VM_StrLen(all), 0);
+}
+
 TEST_F(StringLibrary, ReplaceStopsAt65536Matches) {
   int d = VM_NewKXStr(0);
   int n = VM_StrReplace(make_str(std::string(70000, 'a')), make_str("a"), make_str("bb"), 1, 0, 0, d);
