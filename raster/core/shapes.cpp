@@ -23,6 +23,8 @@ int half_width(int k, int r, int s) {
 int classify(int cx, int cy, int rx, int ry) {
   const Viewport& v = g_raster.vp;
   if (wrap_add(cx, rx) < v.x1 || wrap_sub(cx, rx) > v.x2 || wrap_add(cy, ry) < v.y1 || wrap_sub(cy, ry) > v.y2) return -1;
+  // A negative radius turns the box inside out, which would pass for inside: take the clipped path.
+  if (rx < 0 || ry < 0) return 0;
   if (wrap_sub(cx, rx) >= v.x1 && wrap_add(cx, rx) < v.x2 && wrap_sub(cy, ry) >= v.y1 && wrap_add(cy, ry) < v.y2) return 1;
   return 0;
 }

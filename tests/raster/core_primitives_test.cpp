@@ -328,6 +328,21 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
   }
 }
 
+// A negative radius turns the classification box inside out; such outlines take the clipped
+// path, so nothing lands outside the viewport (row 12 here, which the buffer still holds).
+TEST(CoreCircles, NegativeRadiiStayInsideTheViewport) {
+  for (int flags : {1, 1 | 512}) {
+    Canvas c(32, 16, 3);
+    QRIX_SetBufferViewPort(0, 0, 25, 12);
+    QRIX_Ellipse(6, 6, 2, -6, 0xFFFFFF, flags);
+    QRIX_Ellipse(6, 6, -6, 2, 0xFFFFFF, flags);
+    QRIX_Circle(6, 6, -6, 0xFFFFFF, flags);
+    const Points drawn = c.drawn();
+    EXPECT_FALSE(drawn.empty()) << flags;  // the points inside are still drawn
+    for (auto [x, y] : drawn) EXPECT_TRUE(x < 25 && y < 12) << flags << ": " << x << ", " << y;
+  }
+}
+
 // Outlines whose centre lies far above, below, left or right of the viewport: the points inside
 // are those of the point set, and each far side mirrors its opposite. A radius of 10^9 once
 // walked every offset up to the radius; at 1.4 * 10^9 the far points wrap past the int range.
