@@ -21,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto off = [&] { return in.coordinate(-4, 40); };
   auto keep = [&](int b) { if (b > 0) made[count < 8 ? count++ : in.byte() % 8] = b; };
   uint8_t scratch[64] = {};
-  for (int step = 0; step < 40 && !in.empty(); ++step) {
+  // Joined strings feed later joins, so sizes can double each step; past 1 MiB the run ends.
+  auto total = [&] {
+    int64_t t = 0;
+    for (int i = 0; i < count; ++i) t += VM_BankSize(made[i]);
+    return t;
+  };
+  for (int step = 0; step < 40 && !in.empty() && total() <= (1 << 20); ++step) {
     switch (in.byte() % 30) {
       case 0: keep(VM_Alloc(bank_size(in))); break;
       case 1: { int sz = bank_size(in), t = in.range(0, 10); keep(VM_TypedAlloc(sz, t, in.i32())); } break;

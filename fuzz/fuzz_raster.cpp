@@ -1,5 +1,6 @@
 // The rasteriser on fuzzed calls: primitives, polygons, strips and the shape buffer with fuzzed
 // coordinates, modes, formats and viewports, drawing into a buffer ringed by guard bytes.
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include "fuzz_input.h"
@@ -50,14 +51,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto iny = [&] { return vy2 > vy1 ? in.range(vy1, vy2 - 1) : -1; };
   const bool inside = vx2 > vx1 && vy2 > vy1;
   auto c = [&] { return in.coordinate(-2, 50); };
+  // KXFUZZ_TRACE=1 names each call and checks the guards after it (to find the writer).
+  static const bool trace = std::getenv("KXFUZZ_TRACE") != nullptr;
+  auto guards_intact = [&] {
+    for (int i = 0; i < kGuard; ++i)
+      if (mem[i] != kGuardByte || mem[mem.size() - 1 - i] != kGuardByte) return false;
+    return true;
+  };
+  if (trace) std::fprintf(stderr, "format %d, %d x %d, pitch %d%s, viewport %d %d %d %d\n", format, w, h, pitch,
+                          flipped ? " (flipped)" : "", vx1, vy1, vx2, vy2);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
     const int col = in.i32();
-    switch (in.byte() % 26) {
+    const int op = in.byte() % 26;
+    if (trace) std::fprintf(stderr, "step %d: call %d\n", step, op);
+    if (step && trace && !guards_intact()) abort();
+    switch (op) {
       case 0: { int a = c(), b = c(), d = c(), e = c(); QRIX_Box(a, b, d, e, col, mode(in)); } break;
       case 1: { int a = c(), b = c(), r = c(); QRIX_Circle(a, b, r, col, mode(in)); } break;
       case 2: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_Ellipse(a, b, rx, ry, col, mode(in)); } break;
       case 3: { int a = c(), b = c(), r = c(); QRIX_OpenCircle(a, b, r, col, mode(in)); } break;
-      case 4: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_OpenEllipse(a, b, rx, ry, col, mode(in)); } break;
+      case 4: {
+        int a = c(), b = c(), rx = c(), ry = c(), m = mode(in);
+        if (trace) std::fprintf(stderr, "  QRIX_OpenEllipse(%d, %d, %d, %d, %#x, %#x)\n", a, b, rx, ry, col, m);
+        QRIX_OpenEllipse(a, b, rx, ry, col, m);
+      } break;
       case 5: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_OpenEllipseFX(a, b, rx, ry, col, mode(in), 0); } break;
       case 6: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_FilledEllipse(a, b, rx, ry, col, mode(in)); } break;
       case 7:
@@ -108,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 25: { int a = c(), b = c(), d = c(), e = c(); QRIX_Box(a, b, d, e, col, in.i32()); } break;
     }
   }
-  for (int i = 0; i < kGuard; ++i)
-    if (mem[i] != kGuardByte || mem[mem.size() - 1 - i] != kGuardByte) abort();
+  if (!guards_intact()) abort();
   return 0;
 }
