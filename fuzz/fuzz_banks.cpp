@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 29: keep(VM_NewStrFromPtr("fuzz")); break;
     }
   }
-  release_banks();
+  reopen_manager();
   return 0;
 }

@@ -17,6 +17,14 @@ inline void release_banks() {
   for (int round = 0; round < 64 && VM_UsedBankQuantity() > 0; ++round) VM_FreeALLBanks();
 }
 
+// A fresh table: numbers consumed by blockless banks would otherwise grow it by 10000 at a time,
+// and each input would pay for walking all of them.
+inline void reopen_manager() {
+  release_banks();
+  VM_CloseMemoryManager();
+  VM_OpenMemoryManager(16);
+}
+
 inline int make_string(const std::string& text) {
   int s = VM_NewKXStr(int(text.size()));
   if (char* p = VM_StrFirstChrPtr(s)) std::memcpy(p, text.data(), text.size());
