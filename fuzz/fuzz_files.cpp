@@ -11,6 +11,8 @@ using namespace kxfuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   open_manager();
   static const std::string path = "/tmp/kx_fuzz_file_" + std::to_string(getpid());
+  static const int cleanup = std::atexit([] { std::remove(path.c_str()); });
+  (void)cleanup;
   Input in(data, size);
   const std::string script = in.text(64);  // the operations; the rest is the file
   const std::string contents = in.rest();
