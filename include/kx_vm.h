@@ -33,6 +33,10 @@ typedef struct ProgramContext {
   int32_t codeWords;
   int32_t intCount;
   int32_t floatCount;
+  /* The interpreter's decoded form of the image. It follows VM_PokeProgramMemory and a change
+     of the `code` pointer; a host that writes `code` words directly, without the Poke, while
+     the program has run, gets instructions decoded before the write. */
+  void* decoded;
 } ProgramContext;
 
 KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int intCount, int floatCount) KX_NOEXCEPT;

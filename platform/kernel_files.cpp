@@ -21,7 +21,7 @@ KXAPI DWORD KXCALL GetTempPathA(DWORD size, char* buffer) noexcept {
   struct stat st{};
   if (!dir || dir[0] != '/' || stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) dir = "/tmp";
   size_t n = std::strlen(dir);
-  while (n > 1 && dir[n - 1] == '/') --n;  // exactly one trailing separator
+  while (n > 0 && dir[n - 1] == '/') --n;  // exactly one trailing separator (the root: just /)
   size_t len = n + 1;
   if (len + 1 > size || !buffer) return DWORD(len + 1);
   std::memcpy(buffer, dir, n);

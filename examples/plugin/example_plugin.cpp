@@ -1,8 +1,13 @@
 // An example plug-in: standard-call functions of 32-bit arguments, as VM_CallLib* calls them.
 // Strings arrive as the address of their zero-terminated characters; text results are returned
 // as an address that stays valid until the next call.
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
+#include "kx_export.h"
 
 #define PLUGIN extern "C" __attribute__((visibility("default")))
 #define STDCALL __attribute__((stdcall))
@@ -45,9 +50,45 @@ PLUGIN const char* STDCALL Plugin_LongText(int n) {
   text[n] = 0;
   return text;
 }
+// A 64-bit result (edx:eax), high word first in the arguments.
+PLUGIN long long STDCALL Plugin_Wide(int high, unsigned low) { return (long long)high << 32 | low; }
+// No text at all: the caller's string is left empty.
+PLUGIN const char* STDCALL Plugin_NoText() { return nullptr; }
 PLUGIN void STDCALL Plugin_Store(int v) { stored = v; }
 PLUGIN int STDCALL Plugin_Stored() { return stored; }
+
+// How many frames an unwinder finds above this one, itself included: shows whether the caller's
+// frames can be walked through.
+PLUGIN int STDCALL Plugin_FrameDepth() {
+  void* frames[256];
+  return backtrace(frames, 256);
+}
 
 // C-call functions leave their arguments on the stack for the caller to remove.
 PLUGIN int Plugin_CdeclSub(int a, int b) { return a - b; }
 PLUGIN float Plugin_CdeclScale(int a, float b) { return float(a) * b; }
+// Its first argument counts the words passed, itself included: a sum of the others weighted by
+// position, or INT_MIN when the arguments did not start on a 16-byte boundary.
+PLUGIN int Plugin_CdeclWeighted(int words, ...) {
+  if (reinterpret_cast<uintptr_t>(&words) % 16) return INT_MIN;
+  va_list rest;
+  va_start(rest, words);
+  int sum = 0;
+  for (int i = 1; i < words; ++i) sum += i * va_arg(rest, int);
+  va_end(rest);
+  return sum;
+}
+
+// Decorated names ("_Plugin_Add@8": the argument bytes after the '@'), for programs that ask for
+// them: ELF symbols cannot carry the '@', so the loader looks them up in this table, which it
+// finds by the plain-C accessor KX_ExportCatalogue.
+namespace {
+const KxExport decorated[] = {
+    {"_Plugin_Add@8", "Plugin_Add", reinterpret_cast<void*>(&Plugin_Add), "ii", 'i', 8},
+    {"_Plugin_Half@4", "Plugin_Half", reinterpret_cast<void*>(&Plugin_Half), "f", 'f', 4},
+    {"_Plugin_Greet@4", "Plugin_Greet", reinterpret_cast<void*>(&Plugin_Greet), "p", 'p', 4},
+};
+const KxCatalogue catalogue = {int(sizeof decorated / sizeof decorated[0]), decorated};
+}  // namespace
+
+PLUGIN const KxCatalogue* KX_ExportCatalogue(void) { return &catalogue; }

@@ -1,6 +1,7 @@
 // Boxes, circles and ellipses: outlines through the line and pixel writers, fills as span
 // lists built from the quarter-circle table.
 #include <algorithm>
+#include <utility>
 #include "numeric.h"
 #include "pixel.h"
 #include "writers.h"
@@ -31,35 +32,41 @@ int classify(int cx, int cy, int rx, int ry) {
 
 int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID; }
 
-// Calls f(k) once for each offset k in [0, r), or with clip only for those with c + k or c - k
-// inside [lo, hi): a huge shape around or far beside the viewport costs no more than the
-// viewport. The two ranges are walked apart, as far from the viewport they lie far apart.
-template <class F> void each_offset(int c, int r, int lo, int hi, bool clip, F f) {
-  if (!clip) {
-    for (int k = 0; k < r; ++k) f(k);
-    return;
+// The smallest range holding the parts of [a1, b1] and [a2, b2] that lie in [lo, hi]
+// (first > last when neither has any). Each part is clipped on its own, so an interval lying
+// wholly below lo does not stretch the range down to lo.
+struct Range { int first, last; };
+Range hull_within(int64_t a1, int64_t b1, int64_t a2, int64_t b2, int64_t lo, int64_t hi) {
+  int64_t first = hi + 1, last = lo - 1;
+  for (auto [a, b] : {std::pair{a1, b1}, std::pair{a2, b2}}) {
+    a = std::max(a, lo), b = std::min(b, hi);
+    if (a <= b) first = std::min(first, a), last = std::max(last, b);
   }
-  const int64_t a1 = std::max<int64_t>(0, int64_t(lo) - c), a2 = std::min<int64_t>(int64_t(r) - 1, int64_t(hi) - 1 - c);
-  const int64_t b1 = std::max<int64_t>(0, int64_t(c) - hi + 1), b2 = std::min<int64_t>(int64_t(r) - 1, int64_t(c) - lo);
-  for (int64_t k = a1; k <= a2; ++k) f(int(k));
-  for (int64_t k = b1; k <= b2; ++k)
-    if (k < a1 || k > a2) f(int(k));
+  return first <= last ? Range{int(first), int(last)} : Range{0, -1};
+}
+
+// Offsets k in [0, r) with c + k or c - k inside [lo, hi): the only ones a clipped outline
+// can draw, so a huge shape around the viewport costs no more than the viewport.
+Range offsets_meeting(int c, int r, int lo, int hi) {
+  return hull_within(int64_t(lo) - c, int64_t(hi) - 1 - c, int64_t(c) - hi + 1, int64_t(c) - lo, 0, int64_t(r) - 1);
 }
 
 // Calls put(x, y) for every point of the outline, coinciding points each time they occur.
 // With clip set, offsets whose points all lie outside the viewport are skipped.
 template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, bool clip, Put put) {
   const Viewport& v = g_raster.vp;
-  each_offset(cy, ry, v.y1, v.y2, clip, [&](int k) {
+  const Range rows = clip ? offsets_meeting(cy, ry, v.y1, v.y2) : Range{0, ry - 1};
+  for (int k = rows.first; k <= rows.last; ++k) {
     const int w = half_width(k, ry, rx);
     const int above = wrap_sub(cy, k), below = wrap_add(cy, k);  // far-off centres wrap, as widths do
     put(wrap_sub(cx, w), above), put(wrap_add(cx, w), above), put(wrap_sub(cx, w), below), put(wrap_add(cx, w), below);
-  });
-  each_offset(cx, rx, v.x1, v.x2, clip, [&](int k) {
+  }
+  const Range cols = clip ? offsets_meeting(cx, rx, v.x1, v.x2) : Range{0, rx - 1};
+  for (int k = cols.first; k <= cols.last; ++k) {
     const int h = half_width(k, rx, ry);
     const int left = wrap_sub(cx, k), right = wrap_add(cx, k);
     put(left, wrap_sub(cy, h)), put(right, wrap_sub(cy, h)), put(left, wrap_add(cy, h)), put(right, wrap_add(cy, h));
-  });
+  }
 }
 
 // Mode-0 outline: plain stores, each point tested against the viewport when crossing it.
@@ -182,30 +189,25 @@ KXAPI void KXCALL QRIX_FilledEllipse(int cx, int cy, int rx, int ry, int nativeC
   if (rx < 1 || ry < 2) return;
   const Viewport vp = g_raster.vp;
   if (vp.y2 <= vp.y1) return;
-  // Only offsets whose rows meet the viewport: cy + k for k in [al, ah], cy - k + 1 for k in
-  // [bl, bh]. Far from the viewport the two ranges lie far apart, so each is walked on its own;
-  // a row never comes from both (the two k would add up to 1).
-  const int64_t al = std::max<int64_t>(1, int64_t(vp.y1) - cy), ah = std::min<int64_t>(ry - 1, int64_t(vp.y2) - 1 - cy);
-  const int64_t bl = std::max<int64_t>(1, int64_t(cy) + 1 - (vp.y2 - 1)), bh = std::min<int64_t>(ry - 1, int64_t(cy) + 1 - vp.y1);
-  const int64_t count = std::max<int64_t>(0, ah - al + 1) + std::max<int64_t>(0, bh - bl + 1);
-  if (count == 0) return;
-  const int64_t maxRecords = std::min<int64_t>(2 * count, 2 * (int64_t(vp.y2) - vp.y1));
+  // Only offsets whose rows (cy + k or cy - k + 1) meet the viewport; each row occurs once.
+  const Range ks = hull_within(int64_t(vp.y1) - cy, int64_t(vp.y2) - 1 - cy, int64_t(cy) + 2 - vp.y2,
+                               int64_t(cy) + 1 - vp.y1, 1, int64_t(ry) - 1);
+  const int64_t lo = ks.first, hi = ks.last;
+  if (lo > hi) return;
+  const int64_t maxRecords = std::min<int64_t>(2 * (hi - lo + 1), 2 * (int64_t(vp.y2) - vp.y1));
   if (maxRecords > INT32_MAX) return;
   SpanRecord* s = get_span_scratch(int(maxRecords));
   if (!s) return;
   int n = 0;
-  auto offset = [&](int k) {
+  for (int k = int(lo); k <= int(hi); ++k) {
     const int w = half_width(k, ry, rx);
     int left = wrap_sub(cx, w), right = wrap_add(cx, w);
-    if (left >= vp.x2 || right <= vp.x1) return;
+    if (left >= vp.x2 || right <= vp.x1) continue;
     left = std::max(left, vp.x1), right = std::min(right, vp.x2);
     const int rows[2] = {wrap_add(cy, k), wrap_add(wrap_sub(cy, k), 1)};
     for (int y : rows)
       if (y >= vp.y1 && y < vp.y2 && n < maxRecords) s[n].y = y, s[n].xLeft = left, s[n].xRight = right, ++n;
-  };
-  for (int64_t k = al; k <= ah; ++k) offset(int(k));
-  for (int64_t k = bl; k <= bh; ++k)
-    if (k < al || k > ah) offset(int(k));
+  }
   if (n) write_flat_spans(g_raster.dest, s, n, uint32_t(nativeColour), fill_mode(flags));
 }
 

@@ -2,6 +2,7 @@
 // MMX flag, lookup tables and the span scratch array, all in one struct.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include "kx_qrix.h"
 
 namespace qrix {
@@ -35,9 +36,11 @@ struct SpanRecord {
 static_assert(sizeof(SpanRecord) == 36, "nine 32-bit fields");
 
 // The library-owned growable span array shared by every span producer.
+// Freed when the library is unloaded, so a host that loads and unloads it leaks nothing.
 struct SpanScratch {
   SpanRecord* records = nullptr;
   int capacity = 0;
+  ~SpanScratch() { std::free(records), records = nullptr, capacity = 0; }
 };
 
 // Reads pixel x of a row as an RGB value.

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A zero byte typed straight into a literal is refused like \x00: strings end at a zero, and
 // the disassembler could not write it back.
 TEST(Assembler, RefusesAZeroByteInsideAStringHoweverWritten) {
-  for (const std::string text : {std::string("text \"a\\x00b\"\n"), std::string("text \"a\0b\"\n", 11)}) {
+  for (const std::string& text : {std::string("text \"a\\x00b\"\n"), std::string("text \"a\0b\"\n", 11)}) {
     ProgramImage im;
     std::string error;
     EXPECT_FALSE(assemble("z.kxs", text, nullptr, im, error));

@@ -62,9 +62,9 @@ struct Api {
   KX_FN(qrix, Shape_BufferEdge, "_Shape_BufferEdge@24");
   KX_FN(qrix, QRIX_Draw_Shape_Span_Buffer, "_QRIX_Draw_Shape_Span_Buffer@16");
   ~Api() {
-    // KX_QRIX stays loaded, as in a host that holds it for the process: unloading a sanitized
-    // build after it drew circles makes LeakSanitizer report UBSan's own bookkeeping.
+    // Unloading both checks (under LeakSanitizer) that the rasteriser frees its span scratch.
     FreeLibrary(vm);
+    FreeLibrary(qrix);
   }
 };
 

@@ -25,6 +25,9 @@ TEST(KernelFiles, TempPathEndsWithOneSeparator) {
   setenv("TMPDIR", "/tmp//", 1);
   EXPECT_EQ(GetTempPathA(sizeof buf, buf), 5u);
   EXPECT_STREQ(buf, "/tmp/");
+  setenv("TMPDIR", "//", 1);  // the root is its own separator
+  EXPECT_EQ(GetTempPathA(sizeof buf, buf), 1u);
+  EXPECT_STREQ(buf, "/");
   setenv("TMPDIR", "/no/such/folder", 1);
   EXPECT_EQ(GetTempPathA(sizeof buf, buf), 5u);
   EXPECT_STREQ(buf, "/tmp/");

@@ -38,7 +38,7 @@ class ServiceTable : public ::testing::Test {
   void SetUp() override {
     vm = LoadLibraryA("KX_VM.dll");
     ASSERT_NE(vm, nullptr);
-    auto init = reinterpret_cast<void* (KXCALL*)()>(GetProcAddress(vm, "_GCF_INIT@0"));
+    init = reinterpret_cast<void* (KXCALL*)()>(GetProcAddress(vm, "_GCF_INIT@0"));
     ASSERT_NE(init, nullptr);
     table = static_cast<void* const*>(init());
     ASSERT_NE(table, nullptr);
@@ -47,6 +47,7 @@ class ServiceTable : public ::testing::Test {
   void TearDown() override { FreeLibrary(vm); }
   template <class F> F slot(int s) { return reinterpret_cast<F>(table[s]); }
   HMODULE vm = nullptr;
+  void* (KXCALL* init)() = nullptr;
   void* const* table = nullptr;
 };
 
@@ -62,7 +63,9 @@ TEST_F(ServiceTable, ListedSlotsHoldTheirExportsAndAllOthersAreNull) {
     }
   }
   for (int s = 0; s < 1000; ++s) {
-    if (!listed[s]) EXPECT_EQ(table[s], nullptr) << "slot " << s;
+    if (!listed[s]) {
+      EXPECT_EQ(table[s], nullptr) << "slot " << s;
+    }
   }
   EXPECT_EQ(table[199], nullptr);
   EXPECT_EQ(table[205], nullptr);
@@ -70,6 +73,16 @@ TEST_F(ServiceTable, ListedSlotsHoldTheirExportsAndAllOthersAreNull) {
   EXPECT_EQ(table[201], GetProcAddress(vm, "_VM_TypedAlloc@12"));
   EXPECT_EQ(table[238], GetProcAddress(vm, "VM_PeekFloat"));
   EXPECT_EQ(table[349], GetProcAddress(vm, "VM_StrCmpLowE"));
+  EXPECT_EQ(table[424], GetProcAddress(vm, "VM_FileWriteMem"));
+}
+
+// Each call writes the listed slots again, so a slot a module overwrote is mended.
+TEST_F(ServiceTable, EachCallWritesTheListedSlotsAgain) {
+  void** writable = const_cast<void**>(table);
+  writable[221] = nullptr;
+  writable[424] = nullptr;
+  EXPECT_EQ(init(), table);
+  EXPECT_EQ(table[221], GetProcAddress(vm, "VM_BankPtr"));
   EXPECT_EQ(table[424], GetProcAddress(vm, "VM_FileWriteMem"));
 }
 

@@ -105,6 +105,14 @@ TEST(CorePoints, ReadBackPerFormat) {
   QRIX_SetBuffer(bad.mem.data(), bad.pitch, 9);
   EXPECT_EQ(QRIX_Point(1, 1), 0);
   EXPECT_EQ(QRIX_FastPoint_JT(1, 1), 0);
+  // The reader table also has codes 0 (5-6-5) and 6 (32-bit), which the plain reads refuse.
+  bad.set(1, 1, 0xAB12FFFF);
+  QRIX_SetBuffer(bad.mem.data(), bad.pitch, 0);
+  EXPECT_EQ(uint32_t(QRIX_FastPoint_JT(2, 1)), 0x00F8FCF8u);  // 16-bit pixel 2: the low half of 0xAB12FFFF
+  EXPECT_EQ(QRIX_FastPoint(2, 1), 0);
+  QRIX_SetBuffer(bad.mem.data(), bad.pitch, 6);
+  EXPECT_EQ(uint32_t(QRIX_FastPoint_JT(1, 1)), 0xAB12FFFFu);
+  EXPECT_EQ(QRIX_FastPoint(1, 1), 0);
 }
 
 TEST(CorePoints, PokeRespectsDescriptorViewport) {
@@ -308,6 +316,10 @@ TEST(CoreCircles, OutlinesDrawTheirPointSet) {
   QRIX_OpenCircle(30, 30, 9, 0xFFFFFF, 1 | 512);
   for (auto [x_, y_] : e.drawn()) EXPECT_GE(x_, 30);
   EXPECT_EQ(e.at(38, 30), 0xFFFFu);  // the RGB colour converted once
+  Canvas in(64, 64, 1);
+  QRIX_OpenCircle(30, 30, 9, 0xFFFFFF, 1 | 512);  // inside: direct pixels, converted once too
+  EXPECT_EQ(in.at(38, 30), 0xFFFFu);
+  EXPECT_EQ(in.at(22, 30), 0xFFFFu);
 }
 
 TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
@@ -375,6 +387,29 @@ TEST(CoreCircles, OutlinesFarFromTheViewport) {
   }
 }
 
+// Clipped fills whose centre lies outside the viewport: the spans of rows cy + k and
+// cy - k + 1 for k = 1 .. ry - 1, clipped, straight from the table.
+TEST(CoreCircles, HugeFillsAroundTheViewport) {
+  auto hw = [](int k, int r, int s) {
+    const int idx = int(int64_t(k) * 16384 / r);
+    return int((int64_t(idx < 16384 ? g_raster.quarterCircle[idx] : 0) * s) >> 14);
+  };
+  struct { int cx, cy, rx, ry; } cases[] = {{30, 1030, 1000, 1000}, {30, -970, 1000, 1000}, {-900, 20, 930, 15}, {20, 70, 40, 13}};
+  for (auto e : cases) {
+    Canvas c(64, 64);
+    QRIX_Ellipse(e.cx, e.cy, e.rx, e.ry, 0xFFFFFF, 2);
+    Points want;
+    for (int k = 1; k < e.ry; ++k) {
+      const int w = hw(k, e.ry, e.rx);
+      for (int y : {e.cy + k, e.cy - k + 1})
+        for (int x = std::max(e.cx - w, 0); x < std::min(e.cx + w, 64); ++x)
+          if (y >= 0 && y < 64) want.insert({x, y});
+    }
+    EXPECT_FALSE(want.empty()) << e.cx << "," << e.cy;
+    EXPECT_EQ(c.drawn(), want) << e.cx << "," << e.cy;
+  }
+}
+
 std::vector<std::pair<int, int>> in_order(const Canvas& c) {
   std::vector<std::pair<int, int>> v;
   for (int y = 0; y < c.h; ++y)
@@ -400,6 +435,26 @@ TEST(CoreLines, PixelSequences) {
     auto want = k.want;
     std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
     EXPECT_EQ(got, want) << k.x1 << "," << k.y1 << " -> " << k.x2 << "," << k.y2 << " flags " << k.flags;
+  }
+}
+
+// The draw-mode line steps in 18.14, the solid line in 16.16: on (0, 0) - (2, 113) the
+// coarser slope falls behind and row 85 is drawn one column further left.
+TEST(CoreLines, DrawModeLineStepsInCoarserFixedPoint) {
+  Canvas solid(4, 120), blend(4, 120);
+  QRIX_SetBuffer(solid.mem.data(), solid.pitch, 4);
+  QRIX_WriteLine(0, 0, 2, 113, 0xFFFFFF, 1);
+  QRIX_SetBuffer(blend.mem.data(), blend.pitch, 4);
+  QRIX_WriteDrawModeLine(0, 0, 2, 113, 0xFFFFFF, 32);
+  EXPECT_EQ(solid.at(2, 85), 0xFFFFFFu);
+  EXPECT_EQ(solid.at(1, 85), 0u);
+  EXPECT_EQ(blend.at(1, 85), 0x7F7F7Fu);
+  EXPECT_EQ(blend.at(2, 85), 0u);
+  for (int y = 0; y <= 113; ++y) {
+    EXPECT_EQ(solid.extent(y).second - solid.extent(y).first, 1) << y;
+    if (y != 85) {
+      EXPECT_EQ(blend.extent(y), solid.extent(y)) << y;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include "bank_fixture.h"
 #include "kx_platform.h"
@@ -103,6 +104,61 @@ TEST_F(Files, LongLines) {
   EXPECT_EQ(str(s), big);
   EXPECT_EQ(VM_FileEOF(f), 1);
   VM_FileClose(f);
+}
+
+// The line algorithm written out plainly with 48-byte freads and a closing seek, on a second
+// stream over the same file: text, capacity and position must agree after every call.
+struct PlainLineReader {
+  FILE* f;
+  int capacity;
+  std::string read(int pos) {
+    long saved = -1;
+    if (pos >= 0) {
+      saved = std::ftell(f);
+      std::fseek(f, pos, SEEK_SET);
+    }
+    long start = std::ftell(f);
+    std::string kept;
+    if (!std::feof(f)) {
+      for (;;) {
+        if (int(kept.size()) + 48 >= capacity) capacity += 96;
+        char chunk[48];
+        size_t got = std::fread(chunk, 1, sizeof chunk, f);
+        const void* cr = std::memchr(chunk, 13, got);
+        kept.append(chunk, cr ? size_t(static_cast<const char*>(cr) - chunk) : got);
+        if (cr || got < sizeof chunk) break;
+      }
+    }
+    std::fseek(f, saved >= 0 ? saved : start + long(kept.size()) + 2, SEEK_SET);
+    return kept;
+  }
+};
+
+TEST_F(Files, LinesMatchThePlainAlgorithmOnRandomFiles) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(rng() % 400, 'a');
+    for (char& c : bytes) {
+      unsigned r = rng() % 16;
+      c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\0' : char('a' + r);
+    }
+    put("random.txt", bytes);
+    int f = VM_FileRead(name("random.txt"));
+    PlainLineReader plain{std::fopen(path("random.txt").c_str(), "rb"), int(rng() % 3) * 40};
+    ASSERT_NE(plain.f, nullptr);
+    int s = VM_NewKXStr(plain.capacity);
+    for (int call = 0; call < 12; ++call) {
+      int pos = rng() % 4 == 0 ? int(rng() % (bytes.size() + 4)) : -1;
+      std::string expect = plain.read(pos);
+      ASSERT_EQ(VM_FileReadStr(f, pos, s), 0);
+      ASSERT_EQ(str(s), expect) << "round " << round << " call " << call << " at " << pos;
+      ASSERT_EQ(VM_StrBufferSize(s), plain.capacity) << "round " << round << " call " << call;
+      ASSERT_EQ(VM_FilePos(f), std::ftell(plain.f)) << "round " << round << " call " << call;
+      ASSERT_EQ(VM_FileEOF(f), std::ftell(plain.f) >= long(bytes.size()) ? 1 : 0);
+    }
+    std::fclose(plain.f);
+    VM_FileClose(f);
+  }
 }
 
 TEST_F(Files, OffsetReadsLeaveThePosition) {
@@ -216,6 +272,38 @@ TEST_F(Files, UpdateInPlaceMixingReadsAndWrites) {
   EXPECT_EQ(VM_FileOpen(name("missing.bin")), 0) << "rb+ needs an existing file";
 }
 
+// Line reads take bytes straight from the stream's buffer: they must see what writes, seeks and
+// pushed-back bytes have left there, the way byte-by-byte reads would.
+TEST_F(Files, LinesAfterWritesSeeksAndPushedBackBytes) {
+  put("rw.txt", "line1\r\nline2\r\nline3\r\n");
+  int f = VM_FileOpen(name("rw.txt"));
+  int s = VM_NewKXStr(0);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "line1");
+  VM_FileWriteStr(f, -1, make_str("LINE2"));  // over the second line, straight after a read
+  EXPECT_EQ(VM_FilePos(f), 14);
+  VM_FileReadStr(f, -1, s);                   // and a read straight after the write
+  EXPECT_EQ(str(s), "line3");
+  VM_FileReadStr(f, 7, s);
+  EXPECT_EQ(str(s), "LINE2");
+  VM_FileWriteB(f, 0, 'X');                   // a write at an offset, inside the read buffer
+  VM_FileReadStr(f, 0, s);
+  EXPECT_EQ(str(s), "Xine1");
+  EXPECT_EQ(VM_FilePos(f), 21);
+  VM_FileSetPos(f, 9);                        // a seek into the middle of a line
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "NE2");
+  FILE* stream = reinterpret_cast<FILE*>(static_cast<uintptr_t>(uint32_t(f)));
+  ASSERT_EQ(ungetc('Z', stream), 'Z');        // a byte the file does not hold there
+  EXPECT_EQ(VM_FilePos(f), 13);
+  VM_FileReadStr(f, -1, s);
+  EXPECT_EQ(str(s), "Zline3");
+  EXPECT_EQ(VM_FilePos(f), 13 + 6 + 2);
+  EXPECT_EQ(VM_FileEOF(f), 1);
+  VM_FileClose(f);
+  EXPECT_EQ(get("rw.txt"), "Xine1\r\nLINE2\r\nline3\r\n");
+}
+
 TEST_F(Files, ValuesFromLines) {
   put("values.txt", "  $ff\r\n-2.5e1\r\n12abc");
   int f = VM_FileRead(name("values.txt"));
@@ -240,6 +328,29 @@ TEST_F(Files, EndOfFileAndSize) {
   EXPECT_EQ(VM_FileExist(name("empty.bin")), 1);
   put("ten.bin", "0123456789");
   EXPECT_EQ(VM_FileSize(name("ten.bin")), 10);
+}
+
+// Asking for the end moves to the end and back, as any seek does: a reader that ran into the
+// end sees what another handle has added since, and writes still buffered reach the file.
+TEST_F(Files, EndOfFileQuestionActsLikeASeek) {
+  put("grow.bin", "ab");
+  int r = VM_FileRead(name("grow.bin"));
+  int s = VM_NewKXStr(0);
+  EXPECT_EQ(VM_FileReadL(r, -1), 'a' | 'b' << 8);  // runs into the end
+  int w = VM_FileOpen(name("grow.bin"));
+  VM_FileWriteStr(w, 2, make_str("cd"));
+  VM_FileClose(w);
+  EXPECT_EQ(VM_FileEOF(r), 0);
+  EXPECT_EQ(VM_FileReadB(r, -1), 'c');
+  VM_FileReadStr(r, -1, s);
+  EXPECT_EQ(str(s), "d");
+  VM_FileClose(r);
+
+  w = VM_FileWrite(name("fresh.bin"));
+  VM_FileWriteStr(w, -1, make_str("xyz"));
+  EXPECT_EQ(VM_FileEOF(w), 1);
+  EXPECT_EQ(VM_FileSize(name("fresh.bin")), 5);
+  VM_FileClose(w);
 }
 
 // Handle 0 and every kind of bad name: the documented result and no side effect.

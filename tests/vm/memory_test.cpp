@@ -304,6 +304,54 @@ TEST(Sorting, IntListMovesTheRecordsNotTheEntries) {
   EXPECT_TRUE(b[0] == 1 || b[0] == 4);
 }
 
+// The quicksort as hosts know it, written plainly: equal keys end in the order it leaves them.
+template <class Key, class Swap> void reference_quicksort(Key key, Swap swap, int lo, int hi) {
+  while (lo < hi) {
+    auto pivot = key((lo + hi) / 2);
+    int i = lo, j = hi;
+    do {
+      while (key(i) < pivot) ++i;
+      while (pivot < key(j)) --j;
+      if (i <= j) swap(i++, j--);
+    } while (i <= j);
+    if (lo < j) reference_quicksort(key, swap, lo, j);
+    lo = i;
+  }
+}
+
+// Where equal keys are told apart (record values, -0.0 and 0.0, NaNs), the order is the reference's.
+TEST(Sorting, EqualKeysEndWhereTheReferenceLeavesThem) {
+  std::mt19937 rng(11);
+  for (int n : {2, 5, 17, 100, 3000}) {
+    for (int keys : {1, 2, 5, 40}) {
+      SCOPED_TRACE(std::to_string(n) + " values, " + std::to_string(keys) + " keys");
+      std::vector<int32_t> records(static_cast<size_t>(2 * n)), expect;
+      for (int k = 0; k < n; ++k) records[size_t(2 * k)] = int32_t(rng() % keys), records[size_t(2 * k + 1)] = k;
+      expect = records;
+      std::vector<int32_t*> entries(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) entries[size_t(k)] = &records[size_t(2 * k)];
+      int lo = n > 4 ? 1 : 0, hi = n > 4 ? n - 2 : n - 1;
+      VM_SortIntList(entries.data(), lo, hi);
+      reference_quicksort([&](int k) { return expect[size_t(2 * k)]; },
+                          [&](int a, int b) {
+                            std::swap(expect[size_t(2 * a)], expect[size_t(2 * b)]);
+                            std::swap(expect[size_t(2 * a + 1)], expect[size_t(2 * b + 1)]);
+                          },
+                          lo, hi);
+      EXPECT_EQ(records, expect);
+
+      const float choices[] = {0.0f, -0.0f, NAN, -NAN, 1.0f, -1.0f, INFINITY};
+      std::vector<float> f(static_cast<size_t>(n));
+      for (float& x : f) x = choices[rng() % std::min(keys + 3, 7)];
+      std::vector<float> fexpect = f;
+      VM_SortArrayF(f.data(), lo, hi);
+      reference_quicksort([&](int k) { return fexpect[size_t(k)]; },
+                          [&](int a, int b) { std::swap(fexpect[size_t(a)], fexpect[size_t(b)]); }, lo, hi);
+      EXPECT_EQ(std::memcmp(f.data(), fexpect.data(), f.size() * sizeof(float)), 0);
+    }
+  }
+}
+
 // The decorated names hosts bind by: the argument bytes of every memory and string-core export.
 TEST(MemoryCatalogue, DecoratedNames) {
   std::set<std::string> listed;

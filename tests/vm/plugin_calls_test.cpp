@@ -1,8 +1,11 @@
 // Plug-in calls against the example plug-in: loading, staging, every argument count and result
 // kind, callees that leave their arguments, and the integer-array accessors.
 #include <gtest/gtest.h>
+#include <cfenv>
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <execinfo.h>
 #include "bank_fixture.h"
 #include "kx_vm.h"
 
@@ -39,6 +42,19 @@ TEST_F(Plugin, LoadingRefusesWhatIsMissingAndEveryFlagButZero) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(VM_CloseLib(second, 7), 0);  // not released: the flag is not 0
   EXPECT_EQ(VM_CloseLib(second, 0), 1);
+}
+
+// Names are looked up exactly as passed: a decorated name only where the plug-in lists it, with
+// the right byte count.
+TEST_F(Plugin, DecoratedNamesAreFoundWhereThePluginListsThem) {
+  void* add = fn("Plugin_Add");
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@8", 0), add);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@12", 0), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Answer@0", 0), nullptr);  // not listed
+  EXPECT_EQ(VM_LibGetFunct(lib, "plugin_add", 0), nullptr);
+  EXPECT_EQ(VM_LibGetFunct(lib, "_Plugin_Add@8", 1), nullptr);
+  VM_SetPF(0, 5.0f);
+  EXPECT_EQ(VM_CallLibF(VM_LibGetFunct(lib, "_Plugin_Half@4", 0), 1), 2.5f);
 }
 
 TEST_F(Plugin, StagingReturnsTheNextSlot) {
@@ -92,7 +108,7 @@ TEST_F(Plugin, TheFiveResultKinds) {
   const int s = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
   ASSERT_GT(s, 0);
   EXPECT_EQ(text_of(s), "Hello, World!");
-  EXPECT_GE(VM_StrBufferSize(s), 128);
+  EXPECT_EQ(VM_StrBufferSize(s), 128);
   VM_SetPS(0, 0);  // the empty string arrives as empty text, not as a null address
   const int empty = VM_CallLibToS(fn("Plugin_Greet"), 1, 0);
   EXPECT_EQ(text_of(empty), "Hello, !");
@@ -103,6 +119,9 @@ TEST_F(Plugin, TheFiveResultKinds) {
   ASSERT_EQ(long_text.size(), 300u);
   EXPECT_EQ(long_text.substr(0, 3), "abc");
   EXPECT_EQ(long_text[299], char('a' + 299 % 26));
+  // No text at all (a null address) empties the string.
+  EXPECT_EQ(VM_CallLibToS(fn("Plugin_NoText"), 0, s), s);
+  EXPECT_EQ(text_of(s), "");
 }
 
 TEST_F(Plugin, CalleesThatLeaveTheirArgumentsAreTolerated) {
@@ -122,6 +141,62 @@ TEST_F(Plugin, CalleesThatLeaveTheirArgumentsAreTolerated) {
   float f = 0;
   for (int i = 0; i < 1000; ++i) f += VM_CallLibF(scale, 2);
   EXPECT_EQ(f, 1500.0f);
+}
+
+// An integer call to a function that returns a float leaves that float on the x87 stack; eight of
+// them would fill it and turn every later float result into NaN. A float call to a function that
+// returns none would pop an empty stack. Both must leave the stack as it was.
+TEST_F(Plugin, ResultKindsTheCalleeDoesNotMatchLeaveTheFloatStackSound) {
+  void* half = fn("Plugin_Half");
+  VM_SetPF(0, 3.0f);
+  for (int i = 0; i < 12; ++i) {
+    VM_CallLibL(half, 1);
+    VM_CallLibB(half, 1);
+    VM_CallLibNull(half, 1);
+  }
+  EXPECT_EQ(VM_CallLibF(half, 1), 1.5f);
+  volatile long double third = 1.0L;
+  third = third / 3.0L;
+  EXPECT_EQ(float(third), float(1.0L / 3.0L));
+
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(VM_CallLibF(fn("Plugin_Answer"), 0), 0.0f);  // no float result: 0
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "popped an empty x87 stack";
+  EXPECT_EQ(VM_CallLibF(half, 1), 1.5f);
+}
+
+// A 64-bit result comes back in edx:eax; the integer calls keep its low word.
+TEST_F(Plugin, SixtyFourBitResultsGiveTheirLowWord) {
+  VM_SetP(0, 0x11223344);
+  VM_SetP(1, int(0x8899AABBu));
+  EXPECT_EQ(uint32_t(VM_CallLibL(fn("Plugin_Wide"), 2)), 0x8899AABBu);
+  EXPECT_EQ(VM_CallLibB(fn("Plugin_Wide"), 2), 0xBB);
+}
+
+// Every count from 1 to 255, through whichever path the call takes for it: the words arrive in
+// order on a 16-byte aligned stack, and the C-call callee's leftovers do not matter to any kind.
+TEST_F(Plugin, EveryCountArrivesInOrderOnAnAlignedStack) {
+  void* weighted = fn("Plugin_CdeclWeighted");
+  for (int i = 1; i < 255; ++i) VM_SetP(i, 1000 - 7 * i);
+  for (int n = 1; n <= 255; ++n) {
+    VM_SetP(0, n);
+    int expect = 0;
+    for (int i = 1; i < n; ++i) expect += i * (1000 - 7 * i);
+    EXPECT_EQ(VM_CallLibL(weighted, n), expect) << n << " words";
+    EXPECT_EQ(VM_CallLibB(weighted, n), expect & 0xFF) << n << " words";
+    VM_CallLibNull(weighted, n);
+    EXPECT_EQ(VM_CallLibF(weighted, n), 0.0f) << n << " words";
+  }
+}
+
+// Unwinders (debuggers, backtraces) walk through a plug-in call: the callee sees this test's
+// frames above its own and the call's, whether the call pushed a fixed count or looped.
+TEST_F(Plugin, UnwindersSeeThroughTheCall) {
+  void* frames[256];
+  const int here = backtrace(frames, 256);
+  void* depth = fn("Plugin_FrameDepth");
+  EXPECT_EQ(VM_CallLibL(depth, 0), here + 2);
+  EXPECT_EQ(VM_CallLibL(depth, 40), here + 2);
 }
 
 TEST_F(Plugin, NullFunctionsAreRefused) {

@@ -348,6 +348,37 @@ TEST_F(StringCore, TextLayoutGrowsWithRoomForItsTerminator) {
   EXPECT_EQ(std::string(static_cast<char*>(VM_StrPtr(text))), "abcabc");
 }
 
+// A zero-terminated text's capacity is its block size: a result one shorter still fits with its
+// terminator and does not grow; a result of the block size does (a copy too, which would
+// otherwise put the terminator past the block).
+TEST_F(StringCore, TextLayoutGrowsAtItsBlockSize) {
+  enum Op { kPeek, kAdd, kCopy };
+  struct Case { const char* name; Op op; int len; int capacity; };
+  const Case cases[] = {
+      {"peek, one short", kPeek, 9, 10},      {"peek, block size", kPeek, 10, 10 + 16 + 1},
+      {"append, one short", kAdd, 9, 10},     {"append, block size", kAdd, 10, 10 + 32 + 1},
+      {"copy, one short", kCopy, 9, 10},      {"copy, block size", kCopy, 10, 10 + 16 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int text = VM_TypedAlloc(10, 3, 0);
+    std::string expect(size_t(c.len), 'q');
+    int whole = make_string(expect);
+    int tail = make_string(expect.substr(4));
+    switch (c.op) {
+      case kPeek: EXPECT_EQ(VM_PeekMemToStr(text, expect.data(), c.len), c.len); break;
+      case kCopy: EXPECT_EQ(VM_CopyStrToStr(text, whole), c.len); break;
+      case kAdd:
+        std::memcpy(VM_BankPtr(text), "qqqq", 4);
+        VM_AddStrings(text, text, tail);
+        break;
+    }
+    EXPECT_EQ(text_of(text), expect);
+    EXPECT_EQ(VM_StrBufferSize(text), c.capacity);
+    EXPECT_EQ(VM_PeekByte(text, c.len), 0);
+  }
+}
+
 TEST_F(StringCore, PeekMemToStrReadsBytesOrText) {
   int s = VM_NewKXStr(16);
   EXPECT_EQ(VM_PeekMemToStr(s, "ab\0cd", 5), 5);

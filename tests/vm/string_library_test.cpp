@@ -391,6 +391,11 @@ TEST_F(StringLibrary, CaseInsensitiveSearchKeepsHighBytes) {
 }
 
 TEST_F(StringLibrary, Replace) {
+  // First in the test: an empty result built for a destination that is also a source, before
+  // the library has ever needed room to build apart.
+  int same = make_str("abab");
+  EXPECT_EQ(VM_StrReplace(same, make_str("ab"), 0, 1, 0, 0, same), 0);
+  EXPECT_EQ(str(same), "");
   struct Case { const char* src; const char* f; const char* r; int p, flag, once; const char* out; };
   const Case cases[] = {
       {"aaaa", "aa", "b", 1, 0, 0, "bb"}, {"aaaa", "aa", "b", 1, 0, 1, "baa"},
@@ -416,15 +421,6 @@ TEST_F(StringLibrary, Replace) {
   int r = make_str("RR");
   VM_StrReplace(make_str("a1a"), make_str("a"), r, 1, 0, 0, r);
   EXPECT_EQ(str(r), "RR1RR");
-}
-
-// Everything replaced by nothing, with the result built apart (dst is the source): an empty
-// result, never a copy into a block that was never made.
-TEST_F(StringLibrary, ReplaceEverythingByNothingInPlace) {
-  int all = make_str("abab");
-  EXPECT_EQ(VM_StrReplace(all, make_str("ab"), 0, 1, 0, 0, all), 0);
-  EXPECT_EQ(str(all), "");
-  EXPECT_EQ(VM_StrLen(all), 0);
 }
 
 TEST_F(StringLibrary, ReplaceStopsAt65536Matches) {
@@ -457,7 +453,7 @@ TEST_F(StringLibrary, InsertMakePad) {
   }
   VM_StrInsert(make_str("abc"), 0, 1, d);
   EXPECT_EQ(str(d), "abc");
-  VM_StrInsert(0, make_str("XY"), 3, d);  // a source with no characters at all, not even a block
+  EXPECT_EQ(VM_StrInsert(0, make_str("XY"), 3, d), 2);  // into string 0, which has no characters
   EXPECT_EQ(str(d), "XY");
   int t = make_str("ab");
   VM_StrInsert(t, t, 1, t);
@@ -567,6 +563,20 @@ TEST_F(StringLibrary, SplitFragmentsNeverReadFreedMemory) {
   VM_Free(src);
   EXPECT_EQ(VM_StrSplit_FragStr(0, d), 0);
   EXPECT_EQ(VM_StrSplit_FragValL(0), 0);
+}
+
+// Delimiters are collected up to 65536; the end still closes the last fragment, which then keeps
+// the delimiters beyond the limit.
+TEST_F(StringLibrary, SplitStopsCollectingAt65536Delimiters) {
+  std::string list;
+  for (int i = 0; i < 70000; ++i) list += i % 10 == 0 ? "x," : "y,";
+  list += "end";
+  ASSERT_EQ(VM_StrSplit(make_str(list), make_str(",")), 65537);
+  int d = VM_NewKXStr(0);
+  VM_StrSplit_FragStr(65535, d);
+  EXPECT_EQ(str(d), "y");
+  VM_StrSplit_FragStr(65536, d);
+  EXPECT_EQ(str(d), list.substr(2 * 65536));
 }
 
 TEST_F(StringLibrary, SplitManyFragments) {

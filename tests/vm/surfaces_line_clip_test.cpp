@@ -38,6 +38,12 @@ TEST(LineClip, ListedCases) {
       {"diagonal corner to corner", screen, -10, -10, 330, 330, true, 0, 0, 199, 199},
       {"offset viewport", Viewport{100, 50, 200, 150}, 0, 100, 1000, 100, true, 100, 100, 199, 100},
       {"empty viewport draws nothing", Viewport{10, 10, 10, 10}, 0, 0, 20, 20, false, 0, 0, 0, 0},
+      // Empty in one direction only, at the far edge of a 320 x 200 surface: an edge hit would lie
+      // on row 200 or column 320, outside the surface.
+      {"no rows: top-edge hit refused", Viewport{0, 200, 320, 200}, 50, 199.5f, 50, 300, false, 0, 0, 0, 0},
+      {"no rows, line across", Viewport{0, 200, 320, 200}, 50, 150, 60, 250, false, 0, 0, 0, 0},
+      {"no columns: left-edge hit refused", Viewport{320, 0, 320, 200}, 319.5f, 50, 400, 50, false, 0, 0, 0, 0},
+      {"no columns, line across", Viewport{320, 0, 320, 200}, 300, 40, 340, 60, false, 0, 0, 0, 0},
       {"NaN end point", screen, NAN, 10, 20, 20, false, 0, 0, 0, 0},
       {"NaN inside", screen, 10, 10, 20, NAN, false, 0, 0, 0, 0},
       {"infinite end meets the left edge as NaN: no hit", screen, -INFINITY, 5, 10, 5, false, 0, 0, 0, 0},

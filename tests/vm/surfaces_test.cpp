@@ -363,12 +363,29 @@ TEST_F(Surfaces, NoCurrentSurfaceOrAnUndrawableTypeDrawsNothing) {
   for (auto& f : all) f();
   EXPECT_EQ(calls, std::vector<std::string>{"SetBufferViewPort(0,0,16,16)"});
   EXPECT_EQ(KX_GetCurrentSurface(), 0);
+  // Nor is one whose bank shrank below its record (the block may stay where it was).
+  const int shrunk = make_fx_image(16, 16, 1);
+  KX_SetCurrentSurface(shrunk);
+  VM_Resize(shrunk, 20);
+  calls.clear();
+  for (auto& f : all) f();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(KX_GetCurrentSurface(), 0);
   const int other = make_fx_image(16, 16, 1);
   KX_SetCurrentSurface(other);
   static_cast<ImageRecord*>(VM_BankPtr(other))->imageType.type = 3;
   calls.clear();
   for (auto& f : all) f();
   EXPECT_EQ(calls, std::vector<std::string>{"FastDot(1,1,1,1)"}) << "only KX_Dot2, into the buffer already held";
+  // Held locked, the type still rules out every command but KX_Dot (which has no type test) and
+  // the two that use the lock as they find it.
+  lock_of(other).locked = 1;
+  calls.clear();
+  for (auto& f : all) f();
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetBuffer(null,0,1)", "FastDot(1,1,1,1)", "FastDot(1,1,1,1)",
+                                             "SetBuffer(null,0,1)"}));
+  EXPECT_EQ(KX_Point(1, 1), 0);
+  lock_of(other).locked = 0;
 }
 
 TEST_F(Surfaces, HardwareFillForSolidBoxesOnDirectDrawSurfaces) {

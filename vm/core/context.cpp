@@ -1,6 +1,7 @@
 // Program contexts: allocation, the bounded stack and the variable and program-memory accessors.
 #include <cstdlib>
 #include "context.h"
+#include "interpreter.h"
 
 namespace kx {
 ProgramContext* current_program = nullptr;
@@ -24,7 +25,8 @@ KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int in
     ctx->code = codeWords < INT32_MAX ? zeroed<int32_t>(codeWords + 1) : nullptr;
     ctx->intVars = zeroed<int32_t>(intCount);
     ctx->floatVars = zeroed<float>(floatCount);
-    failed = !ctx->code || !ctx->intVars || !ctx->floatVars;
+    ctx->decoded = kx::decoded_image_new(codeWords);
+    failed = !ctx->code || !ctx->intVars || !ctx->floatVars || !ctx->decoded;
     if (StackEntry* stack = stackMax < INT32_MAX ? zeroed<StackEntry>(stackMax + 1) : nullptr) {
       ctx->stack = stack;
       ctx->stackMax = stackMax;
@@ -51,6 +53,7 @@ KXAPI void KXCALL VM_DeleteProgram(ProgramContext* ctx) noexcept {
   std::free(ctx->intVars);
   std::free(ctx->floatVars);
   std::free(ctx->stack);
+  kx::decoded_image_free(static_cast<kx::DecodedImage*>(ctx->decoded));
   std::free(ctx);
 }
 
@@ -102,7 +105,13 @@ KXAPI int KXCALL VM_GetLastExecutionState(ProgramContext* ctx) noexcept { return
 
 // Program memory and variables: indices outside the tables are ignored (Poke) or read as 0 (Peek).
 KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* ctx, int wordIndex, int value) noexcept {
-  if (ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords)) ctx->code[wordIndex] = value;
+  if (!ctx->code || uint32_t(wordIndex) >= uint32_t(ctx->codeWords)) return;
+  int32_t& word = ctx->code[wordIndex];
+  if (word == value) return;
+  word = value;
+  // Instructions decoded from the old word are decoded again on the next slice.
+  auto* d = static_cast<kx::DecodedImage*>(ctx->decoded);
+  if (d && kx::decoded_from(*d, wordIndex)) d->stale = 1;
 }
 KXAPI int KXCALL VM_PeekProgramMemory(ProgramContext* ctx, int wordIndex) noexcept {
   return ctx->code && uint32_t(wordIndex) < uint32_t(ctx->codeWords) ? ctx->code[wordIndex] : 0;

@@ -12,7 +12,7 @@ static_assert(offsetof(ProgramContext, code) == 0 && offsetof(ProgramContext, in
               offsetof(ProgramContext, executedCycles) == 32 &&
               offsetof(ProgramContext, lastExecutionState) == 36 && offsetof(ProgramContext, reserved1) == 40 &&
               offsetof(ProgramContext, codeWords) == 44 && offsetof(ProgramContext, intCount) == 48 &&
-              offsetof(ProgramContext, floatCount) == 52,
+              offsetof(ProgramContext, floatCount) == 52 && offsetof(ProgramContext, decoded) == 56,
               "ProgramContext layout is shared with hosts");
 static_assert(sizeof(StackEntry) == 12 && offsetof(StackEntry, kind) == 4 && offsetof(StackEntry, value) == 8,
               "a stack entry is three words");

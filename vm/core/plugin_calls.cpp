@@ -6,6 +6,11 @@
 #include "kx_vm.h"
 #include "services.h"
 
+// The calls move esp in inline assembly, which the unwind tables do not describe; with a frame
+// pointer they locate each frame by ebp instead, so debuggers and unwinders can see through a
+// plug-in call.
+#pragma GCC optimize("no-omit-frame-pointer")
+
 namespace {
 
 using kx::CoreServices;
@@ -24,53 +29,133 @@ int set_param(int slot, uint32_t bits) {
   "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "xmm0", \
       "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
 
-// Pushes args[n-1] down to args[0] (ecx: args, edx: n) so that the call happens on a 16-byte
-// aligned stack, as the i386 ABI wants, and calls eax. Afterwards esp comes back from edi
-// (callee-saved), so it does not matter whether the callee removed its arguments (standard
-// call) or left them (C call). Only edi needs saving around it.
-#define KX_PUSH_AND_CALL                   \
-  "movl %%esp, %%edi\n\t"                  \
-  "sall $2, %%edx\n\t"                     \
-  "subl %%edx, %%esp\n\t"                  \
-  "andl $-16, %%esp\n\t"                   \
-  "addl %%edx, %%esp\n\t"                  \
-  "sarl $2, %%edx\n\t"                     \
-  "jz 2f\n"                                \
-  "1:\n\t"                                 \
-  "pushl -4(%%ecx,%%edx,4)\n\t"            \
-  "decl %%edx\n\t"                         \
-  "jnz 1b\n"                               \
-  "2:\n\t"                                 \
-  "call *%%eax\n\t"                        \
+// Every call keeps esp in edi (callee-saved) and takes it back from there afterwards, so it does
+// not matter whether the callee removed its arguments (standard call) or left them (C call).
+// The arguments are pushed args[n-1] first (ecx: args) onto a stack that is 16-byte aligned at
+// the call, as the i386 ABI wants; eax holds the function.
+
+// A count known here: the padding is a constant, so esp never waits for a count read from memory.
+#define KX_PUSH_FIXED                       \
+  "movl %%esp, %%edi\n\t"                   \
+  "andl $-16, %%esp\n\t"                    \
+  "subl %[pad], %%esp\n\t"                  \
+  ".set .Lkx_arg, %c[last]\n\t"             \
+  ".rept %c[n]\n\t"                         \
+  "pushl .Lkx_arg(%%ecx)\n\t"               \
+  ".set .Lkx_arg, .Lkx_arg - 4\n\t"         \
+  ".endr\n\t"
+
+// Any count (edx: n).
+#define KX_PUSH_LOOP                        \
+  "movl %%esp, %%edi\n\t"                   \
+  "sall $2, %%edx\n\t"                      \
+  "subl %%edx, %%esp\n\t"                   \
+  "andl $-16, %%esp\n\t"                    \
+  "addl %%edx, %%esp\n\t"                   \
+  "sarl $2, %%edx\n\t"                      \
+  "jz 2f\n"                                 \
+  "1:\n\t"                                  \
+  "pushl -4(%%ecx,%%edx,4)\n\t"             \
+  "decl %%edx\n\t"                          \
+  "jnz 1b\n"                                \
+  "2:\n\t"
+
+#define KX_CALL                             \
+  "call *%%eax\n\t"                         \
   "movl %%edi, %%esp\n\t"
 
-// The integer result (eax) of f called with the first n parameters.
-int32_t call_int(void* f, int n) {
-  uintptr_t r = reinterpret_cast<uintptr_t>(f);
-  const uint32_t* args = params;
-  int count = clamp_count(n);
-  asm volatile(KX_PUSH_AND_CALL
-               : "+a"(r), "+c"(args), "+d"(count)
-               :
-               : "edi", KX_CALLEE_CLOBBERS);
-  return int32_t(r);
+// After an integer call: a callee that returned a float anyway left it in st(0), and eight such
+// calls would fill the x87 stack. Freeing st(0) and popping drops it; on an empty stack this
+// changes only the top index, which nothing reads.
+#define KX_INT_TAIL                         \
+  "ffree %%st(0)\n\t"                       \
+  "fincstp\n\t"
+
+// After a float call: st(0) stored as a single, unless the callee left the x87 stack empty
+// (fxam: C3 C2 C0 = 1 0 1), which would pop nothing and raise an invalid operation; then the
+// result stays 0.
+#define KX_FLOAT_TAIL                       \
+  "fxam\n\t"                                \
+  "fnstsw %%ax\n\t"                         \
+  "andb $0x45, %%ah\n\t"                    \
+  "cmpb $0x41, %%ah\n\t"                    \
+  "je 3f\n\t"                               \
+  "fstps %[out]\n"                          \
+  "3:\n\t"
+
+template <int N> constexpr int kPad = (16 - 4 * N % 16) % 16;
+
+template <int N> int32_t call_int_fixed(uintptr_t f, const uint32_t* args) {
+  asm volatile(KX_PUSH_FIXED KX_CALL KX_INT_TAIL
+               : "+a"(f), "+c"(args)
+               : [pad] "i"(kPad<N>), [last] "i"(4 * (N - 1)), [n] "i"(N)
+               : "edx", "edi", KX_CALLEE_CLOBBERS);
+  return int32_t(f);
 }
 
-// The float result (st(0)), stored as a single and so rounded to single precision.
-float call_float(void* f, int n) {
-  float result;
-  uintptr_t r = reinterpret_cast<uintptr_t>(f);
-  const uint32_t* args = params;
-  int count = clamp_count(n);
-  asm volatile(KX_PUSH_AND_CALL "fstps %[out]\n\t"
-               : [out] "=m"(result), "+a"(r), "+c"(args), "+d"(count)
+template <int N> float call_float_fixed(uintptr_t f, const uint32_t* args) {
+  float result = 0.0f;
+  asm volatile(KX_PUSH_FIXED KX_CALL KX_FLOAT_TAIL
+               : [out] "+m"(result), "+a"(f), "+c"(args)
+               : [pad] "i"(kPad<N>), [last] "i"(4 * (N - 1)), [n] "i"(N)
+               : "edx", "edi", KX_CALLEE_CLOBBERS);
+  return result;
+}
+
+int32_t call_int_loop(uintptr_t f, const uint32_t* args, int count) {
+  asm volatile(KX_PUSH_LOOP KX_CALL KX_INT_TAIL
+               : "+a"(f), "+c"(args), "+d"(count)
+               :
+               : "edi", KX_CALLEE_CLOBBERS);
+  return int32_t(f);
+}
+
+float call_float_loop(uintptr_t f, const uint32_t* args, int count) {
+  float result = 0.0f;
+  asm volatile(KX_PUSH_LOOP KX_CALL KX_FLOAT_TAIL
+               : [out] "+m"(result), "+a"(f), "+c"(args), "+d"(count)
                :
                : "edi", KX_CALLEE_CLOBBERS);
   return result;
 }
 
-#undef KX_PUSH_AND_CALL
+#undef KX_PUSH_FIXED
+#undef KX_PUSH_LOOP
+#undef KX_CALL
+#undef KX_INT_TAIL
+#undef KX_FLOAT_TAIL
 #undef KX_CALLEE_CLOBBERS
+
+// Counts 0 to 8 take a path of their own each, the rest the loop.
+#define KX_SMALL_COUNTS(call, f, n)    \
+  switch (n) {                         \
+    case 0: return call<0>(f, params); \
+    case 1: return call<1>(f, params); \
+    case 2: return call<2>(f, params); \
+    case 3: return call<3>(f, params); \
+    case 4: return call<4>(f, params); \
+    case 5: return call<5>(f, params); \
+    case 6: return call<6>(f, params); \
+    case 7: return call<7>(f, params); \
+    case 8: return call<8>(f, params); \
+    default: break;                    \
+  }
+
+// The integer result (eax) of f called with the first n parameters.
+__attribute__((always_inline)) inline int32_t call_int(void* function, int n) {
+  const uintptr_t f = reinterpret_cast<uintptr_t>(function);
+  KX_SMALL_COUNTS(call_int_fixed, f, n)
+  return call_int_loop(f, params, clamp_count(n));
+}
+
+// The float result (st(0)), stored as a single and so rounded to single precision.
+float call_float(void* function, int n) {
+  const uintptr_t f = reinterpret_cast<uintptr_t>(function);
+  KX_SMALL_COUNTS(call_float_fixed, f, n)
+  return call_float_loop(f, params, clamp_count(n));
+}
+
+#undef KX_SMALL_COUNTS
 
 // Element i of an integer array bank (after its 26-word header), or null outside the bank.
 void* array_element(int bank, int index) {

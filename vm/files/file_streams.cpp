@@ -55,12 +55,14 @@ KXAPI int KXCALL VM_FileEOF(int handle) noexcept {
   // Bytes read ahead and not yet consumed lie before the end: no need to ask the system.
   if (f->_IO_read_ptr < f->_IO_read_end) return 0;
 #endif
+  // With the buffer spent the seeks cost little, and they do what any seek does: buffered
+  // writes go out and an end already met is forgotten, so the next read sees what the file
+  // has gained since.
   long pos = std::ftell(f);
-  // The file's size without seeking, which would drop the read buffer on every call. Writes
-  // still buffered end at the current position, so they cannot change the answer.
-  struct stat st{};
-  if (pos < 0 || fstat(fileno(f), &st) != 0) return 0;
-  return pos >= st.st_size ? 1 : 0;
+  if (pos < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+  long size = std::ftell(f);
+  std::fseek(f, pos, SEEK_SET);
+  return pos >= size ? 1 : 0;
 }
 
 // Current position in bytes.

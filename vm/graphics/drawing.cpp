@@ -108,7 +108,7 @@ KXAPI void KXCALL KX_FastDot(int x, int y, int colour, int mode) noexcept {
 
 KXAPI int KXCALL KX_Point(int x, int y) noexcept {
   const SurfaceRef* s = current_surface();
-  if (!s || !inside(*s->viewport, x, y) || !raster.SetBuffer || !raster.Point) return 0;
+  if (!s || !inside(*s->viewport, x, y) || !drawable_type(*s) || !raster.SetBuffer || !raster.Point) return 0;
   return on_target(*s, [&] { return raster.Point(x, y); });
 }
 
@@ -116,7 +116,7 @@ KXAPI int KXCALL KX_FastPoint(int x, int y) noexcept { return raster.FastPoint ?
 
 KXAPI int KXCALL KX_PixelRunLength(int x, int y, int dx, int dy, int colour) noexcept {
   const SurfaceRef* s = current_surface();
-  if (!s || !inside(*s->viewport, x, y) || !raster.SetBuffer || !raster.PixelRunLength) return 0;
+  if (!s || !inside(*s->viewport, x, y) || !drawable_type(*s) || !raster.SetBuffer || !raster.PixelRunLength) return 0;
   return on_target(*s, [&] { return raster.PixelRunLength(x, y, dx, dy, colour); });
 }
 

@@ -79,6 +79,9 @@ ClippedLine clip_line(const Viewport& vp, float x1, float y1, float x2, float y2
   const Rect c{float(vp.x1), float(vp.y1), float(kx::wrap_sub(vp.x2, 1)), float(kx::wrap_sub(vp.y2, 1))};
   ClippedLine out;
   if (x1 != x1 || y1 != y1 || x2 != x2 || y2 != y2) return out;
+  // No pixel inside: an edge hit would lie on the far side (row y2 or column x2), and the
+  // rasteriser's line does not clip.
+  if (c.l > c.r || c.t > c.b) return out;
   Pt a{x1, y1}, b{x2, y2};
   const int ca = outcode(c, a), cb = outcode(c, b);
   if ((ca | cb) == 0) {

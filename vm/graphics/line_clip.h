@@ -11,7 +11,8 @@ struct ClippedLine {
 };
 
 // Clips against (x1, y1, x2 - 1, y2 - 1) of the viewport, both ends inclusive. A NaN end point
-// draws nothing (it would compare as inside and reach the rasteriser as a wild coordinate).
+// draws nothing (it would compare as inside and reach the rasteriser as a wild coordinate), and
+// so does an empty viewport.
 ClippedLine clip_line(const Viewport& vp, float x1, float y1, float x2, float y2) noexcept;
 
 // True when both end points lie inside that rectangle, so the line is drawn unchanged (the

@@ -47,13 +47,19 @@ extern DrawingState drawing;
 // Forgets the current surface after its bank went away.
 const SurfaceRef* drop_current() noexcept;
 
+// Bytes a bank of that kind needs to hold its whole record.
+inline int record_size(int kind) noexcept {
+  return kind == KX_BANK_SCREEN ? int(sizeof(ScreenSurfaceRecord)) : int(sizeof(ImageRecord));
+}
+
 // The current surface, re-checked against the bank table so that a freed or resized bank is
-// never touched; null when there is none. Inline: every drawing command starts here.
+// never touched (a block that shrank may stay where it was); null when there is none. Inline:
+// every drawing command starts here.
 inline const SurfaceRef* current_surface() noexcept {
   const SurfaceRef& c = drawing.current;
   if (c.bank == 0) return nullptr;
   const Bank* b = find_bank(c.bank);
-  if (!b || b->data != c.record || b->type != c.kind) return drop_current();
+  if (!b || b->data != c.record || b->type != c.kind || b->size < record_size(c.kind)) return drop_current();
   return &c;
 }
 

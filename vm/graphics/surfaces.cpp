@@ -16,12 +16,9 @@ bool find_surface(int bank, SurfaceRef* out) noexcept {
   const Bank* b = find_bank(bank);
   if (!b) return false;
   const int kind = b->type;
-  int needed;
-  if (kind == KX_BANK_SCREEN) needed = int(sizeof(ScreenSurfaceRecord));
-  else if (kind == KX_BANK_IMAGE) needed = int(sizeof(ImageRecord));
-  else return false;
+  if (kind != KX_BANK_SCREEN && kind != KX_BANK_IMAGE) return false;
   uint8_t* record = b->data;
-  if (b->size < needed) return false;
+  if (b->size < record_size(kind)) return false;
   out->bank = bank;
   out->kind = kind;
   out->record = record;

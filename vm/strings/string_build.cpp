@@ -47,10 +47,11 @@ KXAPI int KXCALL VM_StrInsert(int src, int ins, int p, int dst) noexcept {
   Output out(dst, dst == src || dst == ins, ln + li);
   if (uint8_t* o = out.bytes()) {
     View s = view(src), i = view(ins);
-    // An empty source has no characters at all (bank 0 or not a string): copy nothing from it.
-    if (p) std::memcpy(o, s.p, size_t(p));
     std::memcpy(o + p, i.p, size_t(li));
-    if (ln > p) std::memcpy(o + p + li, s.p + p, size_t(ln - p));
+    if (ln > 0) {  // string 0 has no characters to copy, not even an address
+      std::memcpy(o, s.p, size_t(p));
+      std::memcpy(o + p + li, s.p + p, size_t(ln - p));
+    }
   }
   return out.done();
 }

@@ -55,10 +55,7 @@ KXAPI int KXCALL VM_ResizeStr(int str, int capacity) noexcept { return str_resiz
 
 // Capacity: block size - 5 for counted strings, the block size for text and other banks.
 KXAPI int KXCALL VM_StrBufferSize(int str) noexcept {
-  const Bank* b = find_bank(str);
-  if (!b) return 0;
-  if (b->type == kStrCounted || b->type == kStrHostCounted) return std::max(b->size - 5, 0);
-  return b->size;
+  return str_capacity(str);
 }
 
 // Length in characters; 0 for bank 0 and banks that are not strings.
@@ -93,7 +90,7 @@ KXAPI int KXCALL VM_PeekMemToStr(int str, const void* src, int count) noexcept {
   int32_t n = count ? count : int32_t(strnlen(static_cast<const char*>(src), INT32_MAX));
   // A source inside the string's own block follows the block when it grows.
   std::ptrdiff_t inside = from >= b->data && from < b->data + b->size ? from - b->data : -1;
-  if (n >= str_room(str) && n <= INT32_MAX - 21) str_resize(str, n + 16);
+  if (n >= str_capacity(str) && n <= INT32_MAX - 21) str_resize(str, n + 16);
   if (inside >= 0) from = find_bank(str)->data + inside;
   return str_write(str, 0, from, n);
 }

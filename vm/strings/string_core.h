@@ -49,8 +49,16 @@ inline StrView str_view(const Bank* b) noexcept {
 inline StrView str_view(int32_t s) noexcept { return str_view(find_bank(s)); }
 inline int32_t str_len(int32_t s) noexcept { return str_view(s).len; }
 
-// The capacity the growth rules compare with: the characters that fit with the terminator.
+// Characters that fit with the terminator (what writes are kept within).
 inline int32_t str_room(int32_t s) noexcept { return str_slot(find_bank(s)).room; }
+
+// The capacity the core's growth rules compare with (VM_StrBufferSize): block size - 5 for the
+// counted layouts, the block size for text (so a text one shorter than that still fits).
+inline int32_t str_capacity(const Bank* b) noexcept {
+  if (!b) return 0;
+  return b->type == kStrCounted || b->type == kStrHostCounted ? (b->size > 5 ? b->size - 5 : 0) : b->size;
+}
+inline int32_t str_capacity(int32_t s) noexcept { return str_capacity(find_bank(s)); }
 
 // Sets the length (VM_StrRefreshLen), kept within 0..room; returns the length set, 0 for a non-string.
 inline int32_t str_set_length(Bank* b, int32_t n) noexcept {

@@ -47,7 +47,10 @@ int32_t trim_set() {
 KXAPI int KXCALL VM_CopyStrToStr(int dst, int src) noexcept {
   if (dst == src || !is_string(dst)) return 0;
   int32_t len = str_len(src);
-  if (str_len(dst) < len && str_room(dst) < len && len <= INT32_MAX - 21) str_resize(dst, len + 16);
+  // The last clause adds only copies that would not fit otherwise: a text filled to its block
+  // size, or a block too small for its layout.
+  bool grow = (str_len(dst) < len && str_capacity(dst) < len) || str_room(dst) < len;
+  if (grow && len <= INT32_MAX - 21) str_resize(dst, len + 16);
   StrView v = str_view(src);
   return str_write(dst, 0, v.chars, v.len);
 }
@@ -97,7 +100,7 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int32_t n) {
   int64_t total = int64_t(la) + lb;
   if (total > INT32_MAX - 100000 - 5) return;
   int32_t len = int32_t(total);
-  if (len >= str_slot(d).room) {
+  if (len >= str_capacity(d)) {
     int32_t g = std::clamp(len / 2, 32, 100000);
     str_resize(dst, len + g);
     d = find_bank(dst);

@@ -104,7 +104,7 @@ KXAPI int KXCALL VM_StrReplace(int src, int f, int r, int p, int caseFlag, int o
   const int64_t total = int64_t(s.n) + int64_t(rv.n - fv.n) * count;
   if (total > INT32_MAX - 64) return finish(dst, 0);
   const int n = int(total);
-  if (n == 0) return finish(dst, 0);  // everything replaced by nothing: no block to build in
+  if (n == 0) return finish(dst, 0);  // every character replaced by nothing
 
   // Build in place unless dst is also a source, whose characters the growth could move.
   const bool apart = dst == src || dst == f || dst == r;
