@@ -75,7 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (trace) std::fprintf(stderr, "  QRIX_OpenEllipse(%d, %d, %d, %d, %#x, %#x)\n", a, b, rx, ry, col, m);
         QRIX_OpenEllipse(a, b, rx, ry, col, m);
       } break;
-      case 5: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_OpenEllipseFX(a, b, rx, ry, col, mode(in), 0); } break;
+      case 5: {
+        int a = c(), b = c(), rx = c(), ry = c(), m = mode(in);
+        if (trace) std::fprintf(stderr, "  QRIX_OpenEllipseFX(%d, %d, %d, %d, %#x, %#x, 0)\n", a, b, rx, ry, col, m);
+        QRIX_OpenEllipseFX(a, b, rx, ry, col, m, 0);
+      } break;
       case 6: { int a = c(), b = c(), rx = c(), ry = c(); QRIX_FilledEllipse(a, b, rx, ry, col, mode(in)); } break;
       case 7:
         if (inside) { int a = inx(), b = iny(), d = inx(), e = iny(); QRIX_WriteLine(a, b, d, e, col, mode(in)); }

@@ -37,6 +37,7 @@ int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID
 // wholly below lo does not stretch the range down to lo.
 struct Range { int first, last; };
 Range hull_within(int64_t a1, int64_t b1, int64_t a2, int64_t b2, int64_t lo, int64_t hi) {
+  if (lo > hi) return Range{0, -1};  // a negative radius: no offsets (the start values would cross)
   int64_t first = hi + 1, last = lo - 1;
   for (auto [a, b] : {std::pair{a1, b1}, std::pair{a2, b2}}) {
     a = std::max(a, lo), b = std::min(b, hi);

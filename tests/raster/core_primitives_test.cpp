@@ -349,6 +349,8 @@ TEST(CoreCircles, NegativeRadiiStayInsideTheViewport) {
     QRIX_Ellipse(6, 6, 2, -6, 0xFFFFFF, flags);
     QRIX_Ellipse(6, 6, -6, 2, 0xFFFFFF, flags);
     QRIX_Circle(6, 6, -6, 0xFFFFFF, flags);
+    QRIX_Ellipse(16, 6, 3, -1700656716, 0xFFFFFF, flags);  // once walked 1.7 * 10^9 offsets
+    QRIX_OpenEllipseFX(16, 6, -1700656716, 3, 0xFFFFFF, 512, 0);
     const Points drawn = c.drawn();
     EXPECT_FALSE(drawn.empty()) << flags;  // the points inside are still drawn
     for (auto [x, y] : drawn) EXPECT_TRUE(x < 25 && y < 12) << flags << ": " << x << ", " << y;
