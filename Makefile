@@ -1,5 +1,6 @@
-# The two commands of the README (make demo, make test), plus make bench.
+# The two commands of the README (make demo, make test), plus make bench and make fuzz.
 #   make test SANITIZE=address,undefined   the same suite under sanitizers
+#   make fuzz FUZZ_SECONDS=60              each libFuzzer target for that long (clang, build-fuzz)
 SANITIZE ?=
 BUILD ?= $(if $(SANITIZE),build-$(subst $(comma),-,$(SANITIZE)),build)
 comma := ,
@@ -7,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release \
               -DKX_SANITIZE=$(SANITIZE) $(if $(SANITIZE),-DKX_BENCH=OFF,)
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench fuzz clean
 
 all: build
 
@@ -43,6 +44,25 @@ bench:
 	$(MAKE) build
 	$(BUILD)/bin/kx_bench --benchmark_format=json --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	python3 scripts/bench_ratios.py $(BUILD)/bench.json
+
+# Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
+# build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster
+fuzz:
+	scripts/bootstrap fuzz
+	cmake -S . -B build-fuzz -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-clang.cmake \
+	      -DCMAKE_BUILD_TYPE=Release -DKX_FUZZ=ON -DKX_BENCH=OFF
+	cmake --build build-fuzz --target fuzz_targets -j$(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/run/$$t/corpus build-fuzz/run/$$t/crashes; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1536 -max_len=4096 \
+	    -artifact_prefix=build-fuzz/run/$$t/crashes/ -print_final_stats=1 \
+	    build-fuzz/run/$$t/corpus fuzz/corpus/$$t > build-fuzz/run/$$t/log.txt 2>&1 \
+	    || { tail -40 build-fuzz/run/$$t/log.txt; exit 1; }; \
+	  grep -E 'number_of_executed_units|new_units_added' build-fuzz/run/$$t/log.txt | sed "s/^/  /"; \
+	done
 
 clean:
 	rm -rf build build-*

@@ -53,6 +53,7 @@ std::vector<Token> tokenize(const std::string& line) {
       for (;; ++j) {
         if (j >= line.size()) fail("unterminated string");
         if (line[j] == '"') break;
+        if (line[j] == 0) fail("a string cannot hold a zero byte");  // as \x00 cannot
         if (line[j] != '\\') { s += line[j]; continue; }
         if (++j >= line.size()) fail("unterminated string");
         switch (line[j]) {

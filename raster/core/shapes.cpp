@@ -24,6 +24,8 @@ int half_width(int k, int r, int s) {
 int classify(int cx, int cy, int rx, int ry) {
   const Viewport& v = g_raster.vp;
   if (wrap_add(cx, rx) < v.x1 || wrap_sub(cx, rx) > v.x2 || wrap_add(cy, ry) < v.y1 || wrap_sub(cy, ry) > v.y2) return -1;
+  // A negative radius turns the box inside out, which would pass for inside: take the clipped path.
+  if (rx < 0 || ry < 0) return 0;
   if (wrap_sub(cx, rx) >= v.x1 && wrap_add(cx, rx) < v.x2 && wrap_sub(cy, ry) >= v.y1 && wrap_add(cy, ry) < v.y2) return 1;
   return 0;
 }
@@ -35,6 +37,7 @@ int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID
 // wholly below lo does not stretch the range down to lo.
 struct Range { int first, last; };
 Range hull_within(int64_t a1, int64_t b1, int64_t a2, int64_t b2, int64_t lo, int64_t hi) {
+  if (lo > hi) return Range{0, -1};  // a negative radius: no offsets (the start values would cross)
   int64_t first = hi + 1, last = lo - 1;
   for (auto [a, b] : {std::pair{a1, b1}, std::pair{a2, b2}}) {
     a = std::max(a, lo), b = std::min(b, hi);
@@ -56,12 +59,14 @@ template <class Put> void ellipse_points(int cx, int cy, int rx, int ry, bool cl
   const Range rows = clip ? offsets_meeting(cy, ry, v.y1, v.y2) : Range{0, ry - 1};
   for (int k = rows.first; k <= rows.last; ++k) {
     const int w = half_width(k, ry, rx);
-    put(wrap_sub(cx, w), cy - k), put(wrap_add(cx, w), cy - k), put(wrap_sub(cx, w), cy + k), put(wrap_add(cx, w), cy + k);
+    const int above = wrap_sub(cy, k), below = wrap_add(cy, k);  // far-off centres wrap, as widths do
+    put(wrap_sub(cx, w), above), put(wrap_add(cx, w), above), put(wrap_sub(cx, w), below), put(wrap_add(cx, w), below);
   }
   const Range cols = clip ? offsets_meeting(cx, rx, v.x1, v.x2) : Range{0, rx - 1};
   for (int k = cols.first; k <= cols.last; ++k) {
     const int h = half_width(k, rx, ry);
-    put(cx - k, wrap_sub(cy, h)), put(cx + k, wrap_sub(cy, h)), put(cx - k, wrap_add(cy, h)), put(cx + k, wrap_add(cy, h));
+    const int left = wrap_sub(cx, k), right = wrap_add(cx, k);
+    put(left, wrap_sub(cy, h)), put(right, wrap_sub(cy, h)), put(left, wrap_add(cy, h)), put(right, wrap_add(cy, h));
   }
 }
 

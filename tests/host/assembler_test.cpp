@@ -103,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  invoke a, _VM_StrLen@4, _\n", 2, "'_' (no variable) is not allowed here"},
         Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
 
+// A zero byte typed straight into a literal is refused like \x00: strings end at a zero, and
+// the disassembler could not write it back.
+TEST(Assembler, RefusesAZeroByteInsideAStringHoweverWritten) {
+  for (const std::string& text : {std::string("text \"a\\x00b\"\n"), std::string("text \"a\0b\"\n", 11)}) {
+    ProgramImage im;
+    std::string error;
+    EXPECT_FALSE(assemble("z.kxs", text, nullptr, im, error));
+    EXPECT_EQ(error, "z.kxs:1: a string cannot hold a zero byte");
+  }
+}
+
 std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
   text = disassemble(im);
   ProgramImage again;

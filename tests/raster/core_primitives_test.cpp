@@ -249,6 +249,35 @@ TEST(CoreCircles, FilledEllipseSpansAndModes) {
   EXPECT_EQ(c.at(30, 30), 0x001Fu);
 }
 
+// A centre far above or below the viewport: only the rows inside are drawn, each from its own
+// offset, and the far-below ellipse is the mirror of the far-above one. The radius of 10^9 once
+// walked every offset from 1 to the radius.
+TEST(CoreCircles, FilledEllipseFarFromTheViewport) {
+  auto hw = [](int64_t k, int r, int s) { return int((g_raster.quarterCircle[k * 16384 / r] * int64_t(s)) >> 14); };
+  for (const int far : {100000, 1000000000}) {
+    SCOPED_TRACE(far);
+    const int ry = far + 10;
+    std::vector<std::pair<int, int>> top, bottom;
+    {
+      Canvas c(64, 16, 4);
+      QRIX_FilledEllipse(32, -far, 20, ry, 0xFFFFFF, 2);  // rows y = -far + k
+      for (int y = 0; y < 16; ++y) top.push_back(c.extent(y));
+    }
+    {
+      Canvas c(64, 16, 4);
+      QRIX_FilledEllipse(32, 14 + far, 20, ry, 0xFFFFFF, 2);  // rows y = 14 + far - k + 1
+      for (int y = 15; y >= 0; --y) bottom.push_back(c.extent(y));
+    }
+    EXPECT_EQ(bottom, top);
+    if (far > 100000) continue;  // beyond 2^17 the offset times 16384 wraps, as in the code
+    for (int y = 0; y < 16; ++y) {
+      const int k = y + far, w = k <= ry - 1 ? hw(k, ry, 20) : 0;
+      const std::pair<int, int> want = w > 0 ? std::pair{32 - w, 32 + w} : std::pair{0, 0};
+      EXPECT_EQ(top[y], want) << "row " << y;
+    }
+  }
+}
+
 // The outline's point set, computed from the table as the drawing code must.
 std::vector<std::pair<int, int>> outline_points(int cx, int cy, int rx, int ry) {
   auto hw = [](int k, int r, int s) { return (g_raster.quarterCircle[k * 16384 / r] * s) >> 14; };
@@ -308,6 +337,55 @@ TEST(CoreCircles, HugeOutlinesAroundTheViewport) {
     EXPECT_EQ(c.drawn(), want) << flags;
     QRIX_Circle(30, 30, 2000000000, 0xFFFFFF, flags);  // returns at once, draws nothing here
     EXPECT_EQ(c.drawn(), want) << flags;
+  }
+}
+
+// A negative radius turns the classification box inside out; such outlines take the clipped
+// path, so nothing lands outside the viewport (row 12 here, which the buffer still holds).
+TEST(CoreCircles, NegativeRadiiStayInsideTheViewport) {
+  for (int flags : {1, 1 | 512}) {
+    Canvas c(32, 16, 3);
+    QRIX_SetBufferViewPort(0, 0, 25, 12);
+    QRIX_Ellipse(6, 6, 2, -6, 0xFFFFFF, flags);
+    QRIX_Ellipse(6, 6, -6, 2, 0xFFFFFF, flags);
+    QRIX_Circle(6, 6, -6, 0xFFFFFF, flags);
+    QRIX_Ellipse(16, 6, 3, -1700656716, 0xFFFFFF, flags);  // once walked 1.7 * 10^9 offsets
+    QRIX_OpenEllipseFX(16, 6, -1700656716, 3, 0xFFFFFF, 512, 0);
+    const Points drawn = c.drawn();
+    EXPECT_FALSE(drawn.empty()) << flags;  // the points inside are still drawn
+    for (auto [x, y] : drawn) EXPECT_TRUE(x < 25 && y < 12) << flags << ": " << x << ", " << y;
+  }
+}
+
+// Outlines whose centre lies far above, below, left or right of the viewport: the points inside
+// are those of the point set, and each far side mirrors its opposite. A radius of 10^9 once
+// walked every offset up to the radius; at 1.4 * 10^9 the far points wrap past the int range.
+TEST(CoreCircles, OutlinesFarFromTheViewport) {
+  // Plain stores, clipped dots in a draw mode, and the clipped draw-mode entry called directly
+  // (QRIX_Ellipse's own test of the bounds wraps too and skips the widest of these).
+  for (int flags : {1, 1 | 512, 512}) {
+    for (const int far : {100000, 1000000000, 1400000000}) {
+      SCOPED_TRACE(testing::Message() << flags << " " << far);
+      auto drawn = [&](int cx, int cy, int rx, int ry, bool flipX, bool flipY) {
+        Canvas c(64, 16);
+        if (flags & 1) QRIX_Ellipse(cx, cy, rx, ry, 0xFFFFFF, flags);
+        else QRIX_OpenEllipseFX(cx, cy, rx, ry, 0xFFFFFF, flags, 0);
+        Points p;
+        for (auto [x, y] : c.drawn()) p.insert({flipX ? 63 - x : x, flipY ? 15 - y : y});
+        return p;
+      };
+      const Points top = drawn(32, -far, 20, far + 10, false, false);
+      EXPECT_EQ(drawn(32, 15 + far, 20, far + 10, false, true), top);
+      EXPECT_EQ(drawn(63 + far, 8, far + 10, 5, true, false), drawn(-far, 8, far + 10, 5, false, false));
+      if (far > 100000) continue;  // beyond 2^17 the offset times 16384 wraps, as in the code
+      std::map<std::pair<int, int>, int> hits;
+      for (auto p : outline_points(32, -far, 20, far + 10)) ++hits[p];
+      Points want;
+      for (auto [p, n] : hits)
+        if (p.first >= 0 && p.first < 64 && p.second >= 0 && p.second < 16) want.insert(p);
+      EXPECT_FALSE(want.empty());
+      EXPECT_EQ(top, want);
+    }
   }
 }
 
