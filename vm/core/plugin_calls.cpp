@@ -6,10 +6,8 @@
 #include "kx_vm.h"
 #include "services.h"
 
-// The calls move esp in inline assembly, which the unwind tables do not describe; with a frame
-// pointer they locate each frame by ebp instead, so debuggers and unwinders can see through a
-// plug-in call.
-#pragma GCC optimize("no-omit-frame-pointer")
+// The calls move esp in inline assembly, which the unwind tables do not describe; this file is
+// built with a frame pointer (vm/CMakeLists.txt) so unwinders locate each frame by ebp instead.
 
 namespace {
 
