@@ -109,6 +109,24 @@ uint32_t parse_float_bits(const std::string& t) {
   return bits;
 }
 
+// Whether the interpreter instruction writes its operand at layout position k. A pooled constant
+// is shared by every use of its value, so it must never be one of these.
+bool writes(const Instruction& ins, int k) {
+  if (ins.host) return false;  // host commands take results through their d operand
+  switch (ins.number) {
+    case OP_MOVE: case OP_NEXT: case OP_INC: case OP_DEC: case OP_POP_INT: case OP_POP_FLOAT:
+    case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_EQ: case OP_NE: case OP_LT: case OP_GT:
+    case OP_LE: case OP_GE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+      return k == 0;
+    case OP_ADD_INT: case OP_SUB_INT: case OP_MUL_INT: case OP_DIV_INT:
+      return k == 2;  // int[z] := int[x] op int[y]
+    case OP_POP_LIST:
+      return ins.operands[k] == 'V';
+    default:
+      return false;
+  }
+}
+
 // An operand as written: one token, a string, "$name", "_" or a bracketed group.
 struct Operand {
   std::vector<Token> tokens;
@@ -375,7 +393,7 @@ struct Assembler {
               emit_ref(variable(o, true, false));
             }
           } else {
-            emit_ref(variable(o, true, !ins->host));  // a host command reads every argument
+            emit_ref(variable(o, !writes(*ins, k), !ins->host));  // a host command reads every argument
           }
         }
         args = items.size();
@@ -384,10 +402,10 @@ struct Assembler {
       }
       const Operand& o = take();
       switch (c) {
-        case 'v': emit_ref(variable(o, true, false)); break;
+        case 'v': emit_ref(variable(o, !writes(*ins, k), false)); break;
         case 'd': emit_ref(variable(o, false, true)); break;
         case 'x': {
-          const Variable v = variable(o, true, false);
+          const Variable v = variable(o, !writes(*ins, k), false);
           if (v.tag != VT_INT) fail(s.mnemonic + " works on int variables only");
           im.code.push_back(v.index);
           break;

@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a = 99999999999\n", 1, "bad integer 99999999999"},
         Fault{"print \"open\n", 1, "unterminated string"},
         Fault{"int a\n  point 3, a, a\n", 2, "a constant cannot take a result: 3"},
+        // A pooled constant is shared by every use of its value: nothing may write to it.
+        Fault{"int a\n  add 5, a, a\n", 2, "a constant cannot take a result: 5"},
+        Fault{"int a\n  move 2.5, a\n", 2, "a constant cannot take a result: 2.5"},
+        Fault{"int a\n  inc 3\n", 2, "a constant cannot take a result: 3"},
+        Fault{"int a\nl: next 0, a, l\n", 2, "a constant cannot take a result: 0"},
+        Fault{"int a\n  pop_list a, 2\n", 2, "a constant cannot take a result: 2"},
+        Fault{"int a\n  add_int a, a, 4\n", 2, "a constant cannot take a result: 4"},
         Fault{"float f\n  add_int f, f, f\n", 2, "add_int works on int variables only"},
         Fault{"int a\n  clear_locals nolist\n", 2, "unknown list 'nolist'"},
         Fault{"int a\n  call 0, a, a\n", 2, "call: write the list in [ ]"},
