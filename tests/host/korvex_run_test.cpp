@@ -204,6 +204,43 @@ TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
             "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
 }
 
+// The generic call converts each argument to the kind the export's prototype gives, whatever the
+// variable's own kind, and stores the result by the export's result kind.
+TEST_F(KorvexRun, InvokePassesArgumentsAndTakesResultsByTheirKinds) {
+  if (!test::exported("VM_SetP") || !test::exported("KX_Power")) GTEST_SKIP() << "no plug-in calls or KX_Power yet";
+  const std::string p = program("kinds",
+                                "int two = 2, i, root, n\n"
+                                "float three = 3.0, f, s\n"
+                                "  invoke f, KX_Power, two, three   ; an int variable where a float goes\n"
+                                "  invoke i, KX_Power, 2.0, 10      ; a float result into an int variable\n"
+                                "  invoke root, KX_Power, 2.0, 0.5  ; truncated toward zero\n"
+                                "  invoke s, VM_NewKXStr, 0         ; an int result kept in a float variable\n"
+                                "  invoke _, VM_StrStringF, s, 6.5  ; and passed back where an int goes\n"
+                                "  invoke n, VM_StrLen, s\n"
+                                "  print f, i, root, n\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "8 1024 1 3\n");
+  std::remove(p.c_str());
+}
+
+// Shut-down in its order: the banks, then the program context, then the memory manager.
+TEST_F(KorvexRun, TraceShowsTheShutDownInItsOrder) {
+  const std::string p = program("shutdown", "int k\n  inc k\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--trace"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t banks = r.err.find("korvex: shut-down: banks freed (VM_FreeALLBanks)\n");
+  const size_t context = r.err.find("korvex: shut-down: program context deleted (VM_DeleteProgram)\n");
+  const size_t manager = r.err.find("korvex: shut-down: memory manager closed (VM_CloseMemoryManager)\n");
+  ASSERT_NE(banks, std::string::npos) << r.err;
+  ASSERT_NE(context, std::string::npos) << r.err;
+  ASSERT_NE(manager, std::string::npos) << r.err;
+  EXPECT_LT(r.err.rfind("korvex: slice from"), banks);
+  EXPECT_LT(banks, context);
+  EXPECT_LT(context, manager);
+  std::remove(p.c_str());
+}
+
 // Damaged copies of the demo that still verify are run: whatever they do, korvex ends with one of
 // its statuses (or is still drawing when stopped), never by a crash.
 TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
