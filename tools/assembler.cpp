@@ -158,6 +158,7 @@ struct Assembler {
   struct Fixup { int32_t word; std::string name; int line; bool list; };
   std::vector<Fixup> fixups;
   std::vector<Statement> statements;
+  std::map<int32_t, int> line_at;  // the source line of each instruction, by its position
   int line = 0;
 
   int32_t add_string(const std::string& s) {
@@ -346,6 +347,7 @@ struct Assembler {
     const char* layout = ins->operands;
     const int count_at = list_count_position(layout);
     const size_t start = im.code.size();
+    line_at[int32_t(start)] = s.line;
     im.code.push_back(ins->number);
     size_t next = 0;
     int32_t count_word = -1;
@@ -501,8 +503,11 @@ bool assemble(const std::string& file, const std::string& text, const Exports* e
   ExportQuery q;
   if (exports) q = exports->query();
   std::string why;
-  if (!verify_program(out, exports ? &q : nullptr, why)) {
-    error = file + ": the assembled program does not verify: " + why;
+  int32_t at = -1;
+  if (!verify_program(out, exports ? &q : nullptr, why, &at)) {
+    const auto line = a.line_at.find(at);
+    if (line != a.line_at.end()) error = file + ":" + std::to_string(line->second) + ": " + why;
+    else error = file + ": the assembled program does not verify: " + why;
     return false;
   }
   return true;

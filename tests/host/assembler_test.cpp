@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
               "cannot look up export 'KX_Box' without the libraries; write it decorated (_KX_Box@N)"},
         Fault{"int inc\n", 1, "'inc' is an instruction name or reserved"},
         Fault{"int a\n  invoke a, _VM_StrLen@4, _\n", 2, "'_' (no variable) is not allowed here"},
-        Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
+        Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"},
+        // Faults the verifier finds in the assembled words still name the line.
+        Fault{"float k\nint n = 3\n  inc k\nl: next k, n, l\n", 4,
+              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}));
 
 std::vector<int32_t> reassembled(const ProgramImage& im, std::string& text) {
   text = disassemble(im);
