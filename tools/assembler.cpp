@@ -178,12 +178,13 @@ struct Assembler {
       } else if (word == "list") {
         if (t.size() - i < 4 || t[i + 1].kind != Tok::Name || t[i + 2].text != "=" || t[i + 3].text != "[")
           fail("list needs: list name = [variables]");
+        const std::string name = t[i + 1].text;
         i += 3;
         std::vector<Operand> ops = operands(t, i, false);
         if (i != t.size() || ops.size() != 1 || !ops[0].is_group) fail("list needs: list name = [variables]");
         for (const ListDecl& l : lists)
-          if (l.name == t[1].text) fail("list '" + l.name + "' declared twice");
-        lists.push_back({t[1].text, ops[0].group, line});
+          if (l.name == name) fail("list '" + l.name + "' declared twice");
+        lists.push_back({name, ops[0].group, line});
       } else {
         Statement s{line, word, {}};
         ++i;

@@ -64,6 +64,11 @@ TEST(Assembler, AppendsEndWhenTheCodeFallsThroughAndKeepsStrings) {
   EXPECT_EQ(im.string_variables[0].string, 0);
 }
 
+TEST(Assembler, ListDeclarationAfterALabelKeepsItsName) {
+  const ProgramImage im = assemble_ok("int a\nl: list keep = [a]\n  push_locals keep\n  goto l\n");
+  EXPECT_EQ(im.code, (std::vector<int32_t>{OP_PUSH_LOCALS, 4, OP_GOTO, 0, 1, VT_INT, 0}));
+}
+
 // Each fault: the text, the line the message must name, and what it must say.
 struct Fault {
   const char* text;
