@@ -149,16 +149,11 @@ TEST(Assembler, ChecksExportsAgainstTheCatalogue) {
 TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
   const std::vector<std::string> files = test::example_sources();
   ASSERT_FALSE(files.empty()) << "no examples under " << test::source_dir();
-  std::string waiting;
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     ProgramImage im;
     std::string error, text;
-    if (!assemble(f, test::read_text(f), exports(), im, error) && error.find("no library exports") != std::string::npos) {
-      waiting += error + "\n";  // an example of exports not built yet
-      continue;
-    }
-    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_TRUE(assemble(f, test::read_text(f), exports(), im, error)) << error;
     const std::vector<int32_t> code = reassembled(im, text);
     EXPECT_EQ(code, im.code);
     // Through the file as well: what korvex reads is what was written.
@@ -168,7 +163,6 @@ TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
     EXPECT_EQ(back.code, im.code);
     EXPECT_EQ(disassemble(back), text);
   }
-  if (!waiting.empty()) GTEST_SKIP() << waiting;
 }
 
 TEST(Assembler, RoundTripKeepsValuesTextCannotSpellPlainly) {
