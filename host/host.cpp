@@ -202,14 +202,27 @@ bool Host::snapshot(std::vector<uint32_t>& rgb) {
   return true;
 }
 
+// The banks, then the program context, then the memory manager (which releases the rasteriser).
 void Host::shut_down() {
+  auto step = [&](const char* what) {
+    if (opt_.trace) std::fprintf(stderr, "korvex: shut-down: %s\n", what);
+  };
   window_.reset();
-  if (memory_open_ && api_.free_all_banks) api_.free_all_banks();
+  if (memory_open_ && api_.free_all_banks) {
+    api_.free_all_banks();
+    step("banks freed (VM_FreeALLBanks)");
+  }
   screen_.bank = 0;
-  if (ctx_) api_.delete_program(ctx_);
+  if (ctx_) {
+    api_.delete_program(ctx_);
+    step("program context deleted (VM_DeleteProgram)");
+  }
   ctx_ = nullptr;
   close_screen();
-  if (memory_open_ && api_.close_memory_manager) api_.close_memory_manager();
+  if (memory_open_ && api_.close_memory_manager) {
+    api_.close_memory_manager();
+    step("memory manager closed (VM_CloseMemoryManager)");
+  }
   memory_open_ = false;
 }
 

@@ -19,11 +19,11 @@ const std::vector<Instruction>& table() {
   static const std::vector<Instruction> rows = [] {
     std::vector<Instruction> v;
 #define KX_ROW_OP(number, name, operands, counted, effect) \
-  v.push_back({number, #name, operands, counted, "", false, mnemonic_of(#name)});
+  v.push_back({number, #name, operands, counted, "", false, mnemonic_of(#name), effect});
     KX_OPCODES(KX_ROW_OP)
 #undef KX_ROW_OP
 #define KX_ROW_HOST(number, name, operands, export_name, effect) \
-  v.push_back({number, #name, operands, 0, export_name, true, mnemonic_of(#name)});
+  v.push_back({number, #name, operands, 0, export_name, true, mnemonic_of(#name), effect});
     KX_HOST_COMMANDS(KX_ROW_HOST)
 #undef KX_ROW_HOST
     return v;

@@ -25,6 +25,7 @@ struct Instruction {
   const char* export_name; // host commands carried out by one export, else ""
   bool host;               // a host command
   std::string mnemonic;    // what the assembly text calls it: "add", "box"
+  const char* effect;      // one line of what it does
 };
 
 // Null when the number is neither an opcode nor a host command.

@@ -205,12 +205,14 @@ struct Verifier {
   const ProgramImage& im;
   const ExportQuery* exports;
   std::string& error;
+  int32_t fault_at = -1;
   std::vector<uint8_t> boundary;   // 1 at each instruction start
   std::vector<uint8_t> list_start; // 1 at each list start in the data area
   int32_t ints() const { return int32_t(im.ints.size()); }
   int32_t floats() const { return int32_t(im.floats.size()); }
 
   bool refuse(const Decoded& d, const std::string& what) {
+    fault_at = d.position;
     error = fmt("word %d (%s): ", d.position, d.instruction->name) + what;
     return false;
   }
@@ -343,7 +345,10 @@ struct Verifier {
     std::vector<Decoded> all;
     Decoded d;
     for (int32_t pos = 0; pos < end; pos += d.length) {
-      if (!decode_instruction(im.code.data(), end, pos, d, error)) return false;
+      if (!decode_instruction(im.code.data(), end, pos, d, error)) {
+        fault_at = pos;
+        return false;
+      }
       boundary[pos] = 1;
       all.push_back(d);
     }
@@ -362,8 +367,11 @@ struct Verifier {
 
 }  // namespace
 
-bool verify_program(const ProgramImage& image, const ExportQuery* exports, std::string& error) {
-  return Verifier(image, exports, error).run();
+bool verify_program(const ProgramImage& image, const ExportQuery* exports, std::string& error, int32_t* fault_at) {
+  Verifier v(image, exports, error);
+  const bool ok = v.run();
+  if (fault_at) *fault_at = ok ? -1 : v.fault_at;
+  return ok;
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {

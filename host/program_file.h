@@ -68,8 +68,10 @@ using ExportQuery = std::function<bool(const std::string& decorated, std::string
 
 // Checks everything a run relies on: instructions, variable indices, targets, lists, strings,
 // and (when `exports` is given) that every export the program names exists with that many
-// arguments. A refusal names the fault and its word.
-bool verify_program(const ProgramImage& image, const ExportQuery* exports, std::string& error);
+// arguments. A refusal names the fault and its word; `fault_at`, when given, receives the position
+// of the instruction at fault (-1 for a fault outside the instructions).
+bool verify_program(const ProgramImage& image, const ExportQuery* exports, std::string& error,
+                    int32_t* fault_at = nullptr);
 
 // "_KX_Box@24" for a catalogue row; the decorated name of a plain name with that many arguments.
 std::string decorated_name(const std::string& plain, int args);

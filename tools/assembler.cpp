@@ -1,113 +1,33 @@
 // The assembler: named variables, pooled constants, labels, variable lists and every instruction.
 #include "assembler.h"
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include "exports.h"
 #include "kx_vm.h"
+#include "tokenizer.h"
 
 namespace kx::host {
 namespace {
 
-enum class Tok { Name, Number, String, Punct };
+using namespace kxasm;
 
-struct Token {
-  Tok kind;
-  std::string text;  // names, numbers and punctuation as written; strings unescaped
-};
-
-struct Failure {
-  std::string what;
-};
-
-[[noreturn]] void fail(const std::string& what) { throw Failure{what}; }
-
-std::vector<Token> tokenize(const std::string& line) {
-  std::vector<Token> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ';') break;
-    if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      size_t j = i;
-      while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_' || line[j] == '@')) ++j;
-      out.push_back({Tok::Name, line.substr(i, j - i)});
-      i = j;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+' || c == '.') && i + 1 < line.size() &&
-               (std::isdigit(static_cast<unsigned char>(line[i + 1])) || line[i + 1] == '.'))) {
-      size_t j = i + 1;
-      while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '.' ||
-             ((line[j] == '-' || line[j] == '+') && (line[j - 1] == 'e' || line[j - 1] == 'E') &&
-              line.compare(i, 2, "0x") != 0)))
-        ++j;
-      out.push_back({Tok::Number, line.substr(i, j - i)});
-      i = j;
-    } else if (c == '"') {
-      std::string s;
-      size_t j = i + 1;
-      for (;; ++j) {
-        if (j >= line.size()) fail("unterminated string");
-        if (line[j] == '"') break;
-        if (line[j] == 0) fail("a string cannot hold a zero byte");  // as \x00 cannot
-        if (line[j] != '\\') { s += line[j]; continue; }
-        if (++j >= line.size()) fail("unterminated string");
-        switch (line[j]) {
-          case 'n': s += '\n'; break;
-          case 't': s += '\t'; break;
-          case '\\': s += '\\'; break;
-          case '"': s += '"'; break;
-          case 'x': {
-            if (j + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[j + 1])) ||
-                !std::isxdigit(static_cast<unsigned char>(line[j + 2])))
-              fail("\\x needs two hex digits");
-            const char hex[3] = {line[j + 1], line[j + 2], 0};
-            const char v = char(std::strtol(hex, nullptr, 16));
-            if (!v) fail("a string cannot hold a zero byte");
-            s += v;
-            j += 2;
-            break;
-          }
-          default: fail(std::string("unknown escape \\") + line[j]);
-        }
-      }
-      out.push_back({Tok::String, s});
-      i = j + 1;
-    } else if (std::strchr(",[]=:$#", c)) {
-      out.push_back({Tok::Punct, std::string(1, c)});
-      ++i;
-    } else {
-      fail(std::string("unexpected character '") + c + "'");
-    }
+// Whether the interpreter instruction writes its operand at layout position k. A pooled constant
+// is shared by every use of its value, so it must never be one of these.
+bool writes(const Instruction& ins, int k) {
+  if (ins.host) return false;  // host commands take results through their d operand
+  switch (ins.number) {
+    case OP_MOVE: case OP_NEXT: case OP_INC: case OP_DEC: case OP_POP_INT: case OP_POP_FLOAT:
+    case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_EQ: case OP_NE: case OP_LT: case OP_GT:
+    case OP_LE: case OP_GE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+      return k == 0;
+    case OP_ADD_INT: case OP_SUB_INT: case OP_MUL_INT: case OP_DIV_INT:
+      return k == 2;  // int[z] := int[x] op int[y]
+    case OP_POP_LIST:
+      return ins.operands[k] == 'V';
+    default:
+      return false;
   }
-  return out;
-}
-
-bool is_float_literal(const std::string& t) {
-  return t.compare(0, 2, "0x") != 0 && t.compare(0, 3, "-0x") != 0 && t.find_first_of(".eE") != std::string::npos;
-}
-
-int32_t parse_int(const std::string& t) {
-  if (is_float_literal(t)) fail("expected an integer, found " + t);
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(t.c_str(), &end, 0);
-  if (errno || *end || v < INT32_MIN || v > UINT32_MAX) fail("bad integer " + t);
-  return int32_t(uint32_t(v));  // 0xFFFFFFFF spells -1, as colours are written
-}
-
-uint32_t parse_float_bits(const std::string& t) {
-  errno = 0;
-  char* end = nullptr;
-  const float f = std::strtof(t.c_str(), &end);
-  if (*end || end == t.c_str()) fail("bad number " + t);
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
 }
 
 // An operand as written: one token, a string, "$name", "_" or a bracketed group.
@@ -141,6 +61,7 @@ struct Assembler {
   struct Fixup { int32_t word; std::string name; int line; bool list; };
   std::vector<Fixup> fixups;
   std::vector<Statement> statements;
+  std::map<int32_t, int> line_at;  // the source line of each instruction, by its position
   int line = 0;
 
   int32_t add_string(const std::string& s) {
@@ -257,12 +178,13 @@ struct Assembler {
       } else if (word == "list") {
         if (t.size() - i < 4 || t[i + 1].kind != Tok::Name || t[i + 2].text != "=" || t[i + 3].text != "[")
           fail("list needs: list name = [variables]");
+        const std::string name = t[i + 1].text;
         i += 3;
         std::vector<Operand> ops = operands(t, i, false);
         if (i != t.size() || ops.size() != 1 || !ops[0].is_group) fail("list needs: list name = [variables]");
         for (const ListDecl& l : lists)
-          if (l.name == t[1].text) fail("list '" + l.name + "' declared twice");
-        lists.push_back({t[1].text, ops[0].group, line});
+          if (l.name == name) fail("list '" + l.name + "' declared twice");
+        lists.push_back({name, ops[0].group, line});
       } else {
         Statement s{line, word, {}};
         ++i;
@@ -329,6 +251,7 @@ struct Assembler {
     const char* layout = ins->operands;
     const int count_at = list_count_position(layout);
     const size_t start = im.code.size();
+    line_at[int32_t(start)] = s.line;
     im.code.push_back(ins->number);
     size_t next = 0;
     int32_t count_word = -1;
@@ -376,7 +299,7 @@ struct Assembler {
               emit_ref(variable(o, true, false));
             }
           } else {
-            emit_ref(variable(o, true, !ins->host));  // a host command reads every argument
+            emit_ref(variable(o, !writes(*ins, k), !ins->host));  // a host command reads every argument
           }
         }
         args = items.size();
@@ -385,10 +308,10 @@ struct Assembler {
       }
       const Operand& o = take();
       switch (c) {
-        case 'v': emit_ref(variable(o, true, false)); break;
+        case 'v': emit_ref(variable(o, !writes(*ins, k), false)); break;
         case 'd': emit_ref(variable(o, false, true)); break;
         case 'x': {
-          const Variable v = variable(o, true, false);
+          const Variable v = variable(o, !writes(*ins, k), false);
           if (v.tag != VT_INT) fail(s.mnemonic + " works on int variables only");
           im.code.push_back(v.index);
           break;
@@ -484,8 +407,11 @@ bool assemble(const std::string& file, const std::string& text, const Exports* e
   ExportQuery q;
   if (exports) q = exports->query();
   std::string why;
-  if (!verify_program(out, exports ? &q : nullptr, why)) {
-    error = file + ": the assembled program does not verify: " + why;
+  int32_t at = -1;
+  if (!verify_program(out, exports ? &q : nullptr, why, &at)) {
+    const auto line = a.line_at.find(at);
+    if (line != a.line_at.end()) error = file + ":" + std::to_string(line->second) + ": " + why;
+    else error = file + ": the assembled program does not verify: " + why;
     return false;
   }
   return true;

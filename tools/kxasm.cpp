@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "api_listing.h"
 #include "assembler.h"
 #include "exports.h"
 
@@ -12,7 +13,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble\n"
-               "       kxasm -d FILE.kxp [-o OUT.kxs]  disassemble\n");
+               "       kxasm -d FILE.kxp [-o OUT.kxs]  disassemble\n"
+               "       kxasm --api                     the API listing (docs/api.md)\n");
   return 2;
 }
 
@@ -33,6 +35,16 @@ bool write(const std::string& path, const void* data, size_t size) {
 
 int main(int argc, char** argv) {
   using namespace kx::host;
+  if (argc == 2 && !std::strcmp(argv[1], "--api")) {
+    Exports exports;
+    std::string error;
+    if (!exports.load(error)) {
+      std::fprintf(stderr, "kxasm: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string text = api_listing(exports);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+  }
   bool dis = false;
   std::string in, out;
   for (int i = 1; i < argc; ++i) {

@@ -64,6 +64,11 @@ TEST(Assembler, AppendsEndWhenTheCodeFallsThroughAndKeepsStrings) {
   EXPECT_EQ(im.string_variables[0].string, 0);
 }
 
+TEST(Assembler, ListDeclarationAfterALabelKeepsItsName) {
+  const ProgramImage im = assemble_ok("int a\nl: list keep = [a]\n  push_locals keep\n  goto l\n");
+  EXPECT_EQ(im.code, (std::vector<int32_t>{OP_PUSH_LOCALS, 4, OP_GOTO, 0, 1, VT_INT, 0}));
+}
+
 // Each fault: the text, the line the message must name, and what it must say.
 struct Fault {
   const char* text;
@@ -94,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a = 99999999999\n", 1, "bad integer 99999999999"},
         Fault{"print \"open\n", 1, "unterminated string"},
         Fault{"int a\n  point 3, a, a\n", 2, "a constant cannot take a result: 3"},
+        // A pooled constant is shared by every use of its value: nothing may write to it.
+        Fault{"int a\n  add 5, a, a\n", 2, "a constant cannot take a result: 5"},
+        Fault{"int a\n  move 2.5, a\n", 2, "a constant cannot take a result: 2.5"},
+        Fault{"int a\n  inc 3\n", 2, "a constant cannot take a result: 3"},
+        Fault{"int a\nl: next 0, a, l\n", 2, "a constant cannot take a result: 0"},
+        Fault{"int a\n  pop_list a, 2\n", 2, "a constant cannot take a result: 2"},
+        Fault{"int a\n  add_int a, a, 4\n", 2, "a constant cannot take a result: 4"},
         Fault{"float f\n  add_int f, f, f\n", 2, "add_int works on int variables only"},
         Fault{"int a\n  clear_locals nolist\n", 2, "unknown list 'nolist'"},
         Fault{"int a\n  call 0, a, a\n", 2, "call: write the list in [ ]"},
@@ -101,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
               "cannot look up export 'KX_Box' without the libraries; write it decorated (_KX_Box@N)"},
         Fault{"int inc\n", 1, "'inc' is an instruction name or reserved"},
         Fault{"int a\n  invoke a, _VM_StrLen@4, _\n", 2, "'_' (no variable) is not allowed here"},
-        Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"}));
+        Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"},
+        // Faults the verifier finds in the assembled words still name the line.
+        Fault{"float k\nint n = 3\n  inc k\nl: next k, n, l\n", 4,
+              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}));
 
 // A zero byte typed straight into a literal is refused like \x00: strings end at a zero, and
 // the disassembler could not write it back.
@@ -145,16 +160,11 @@ TEST(Assembler, ChecksExportsAgainstTheCatalogue) {
 TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
   const std::vector<std::string> files = test::example_sources();
   ASSERT_FALSE(files.empty()) << "no examples under " << test::source_dir();
-  std::string waiting;
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     ProgramImage im;
     std::string error, text;
-    if (!assemble(f, test::read_text(f), exports(), im, error) && error.find("no library exports") != std::string::npos) {
-      waiting += error + "\n";  // an example of exports not built yet
-      continue;
-    }
-    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_TRUE(assemble(f, test::read_text(f), exports(), im, error)) << error;
     const std::vector<int32_t> code = reassembled(im, text);
     EXPECT_EQ(code, im.code);
     // Through the file as well: what korvex reads is what was written.
@@ -164,7 +174,6 @@ TEST(Assembler, EveryExampleSurvivesAssembleDisassembleAssemble) {
     EXPECT_EQ(back.code, im.code);
     EXPECT_EQ(disassemble(back), text);
   }
-  if (!waiting.empty()) GTEST_SKIP() << waiting;
 }
 
 TEST(Assembler, RoundTripKeepsValuesTextCannotSpellPlainly) {

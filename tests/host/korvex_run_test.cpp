@@ -30,7 +30,9 @@ std::string example(const std::string& name) {
 class KorvexRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::exported("VM_Execute")) GTEST_SKIP() << "KX_VM does not export VM_Execute yet";
+    // Every library is merged: a missing export is a fault, never a reason to skip.
+    for (const char* name : {"VM_Execute", "VM_SetP", "KX_Box", "KX_Power"})
+      ASSERT_TRUE(test::exported(name)) << name << " is not exported (or the libraries did not load)";
   }
 };
 
@@ -109,8 +111,6 @@ struct Pixel {
 };
 
 TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
-  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
-    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   const std::string png = test::temp_path("demo.png");
   const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -145,8 +145,6 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
 // The screenshot reads each screen depth's pixel format back to the same colours. Boxes of flags 6
 // (filled, solid, not exactly 2) go through the rasteriser's colour conversion, not the hardware fill.
 TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
-  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
-    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   for (int depth : {16, 24, 32}) {
     SCOPED_TRACE(depth);
     const std::string p = program("depth", "int d = " + std::to_string(depth) +
@@ -170,8 +168,6 @@ TEST_F(KorvexRun, ScreenshotsOfEveryDepthShowTheSameColours) {
 
 // Commands with results store them into their destination; invoke reaches the lock exports.
 TEST_F(KorvexRun, PointsReadBackWhatDotsWrote) {
-  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
-    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   const std::string p = program("points",
                                 "int c, s, ok\n"
                                 "  screen 16, 16, 32\n"
@@ -194,7 +190,6 @@ TEST_F(KorvexRun, PointsReadBackWhatDotsWrote) {
 }
 
 TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
-  if (!test::exported("VM_SetP")) GTEST_SKIP() << "KX_VM does not export the plug-in calls yet";
   const ToolRun r = test::run_tool("korvex", {"run", example("strings"), "--headless"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -204,11 +199,45 @@ TEST_F(KorvexRun, StringDemoCallsTheStringAndFileExports) {
             "read back: HELLO, KORVEX and 123456789 from 19 bytes\n");
 }
 
+// The generic call converts each argument to the kind the export's prototype gives, whatever the
+// variable's own kind, and stores the result by the export's result kind.
+TEST_F(KorvexRun, InvokePassesArgumentsAndTakesResultsByTheirKinds) {
+  const std::string p = program("kinds",
+                                "int two = 2, i, root, n\n"
+                                "float three = 3.0, f, s\n"
+                                "  invoke f, KX_Power, two, three   ; an int variable where a float goes\n"
+                                "  invoke i, KX_Power, 2.0, 10      ; a float result into an int variable\n"
+                                "  invoke root, KX_Power, 2.0, 0.5  ; truncated toward zero\n"
+                                "  invoke s, VM_NewKXStr, 0         ; an int result kept in a float variable\n"
+                                "  invoke _, VM_StrStringF, s, 6.5  ; and passed back where an int goes\n"
+                                "  invoke n, VM_StrLen, s\n"
+                                "  print f, i, root, n\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "8 1024 1 3\n");
+  std::remove(p.c_str());
+}
+
+// Shut-down in its order: the banks, then the program context, then the memory manager.
+TEST_F(KorvexRun, TraceShowsTheShutDownInItsOrder) {
+  const std::string p = program("shutdown", "int k\n  inc k\n");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--trace"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t banks = r.err.find("korvex: shut-down: banks freed (VM_FreeALLBanks)\n");
+  const size_t context = r.err.find("korvex: shut-down: program context deleted (VM_DeleteProgram)\n");
+  const size_t manager = r.err.find("korvex: shut-down: memory manager closed (VM_CloseMemoryManager)\n");
+  ASSERT_NE(banks, std::string::npos) << r.err;
+  ASSERT_NE(context, std::string::npos) << r.err;
+  ASSERT_NE(manager, std::string::npos) << r.err;
+  EXPECT_LT(r.err.rfind("korvex: slice from"), banks);
+  EXPECT_LT(banks, context);
+  EXPECT_LT(context, manager);
+  std::remove(p.c_str());
+}
+
 // Damaged copies of the demo that still verify are run: whatever they do, korvex ends with one of
 // its statuses (or is still drawing when stopped), never by a crash.
 TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
-  if (!test::exported("KX_Box") || !test::exported("VM_SetP"))
-    GTEST_SKIP() << "KX_VM does not export the drawing commands and plug-in calls yet";
   ProgramImage im;
   std::string error;
   const std::string src = test::source_dir() + "/examples/demo.kxs";
