@@ -28,6 +28,9 @@ test:
 DEMO_FRAMES ?= 120
 demo:
 	scripts/bootstrap demo
+	@# A build configured before SDL2 was installed looks for it again.
+	@if [ -f $(BUILD)/CMakeCache.txt ] && grep -q '^SDL2_DIR:PATH=.*NOTFOUND' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -USDL2_DIR >/dev/null; fi
 	$(MAKE) build
 	$(BUILD)/bin/kxasm examples/demo.kxs -o $(BUILD)/demo.kxp
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
