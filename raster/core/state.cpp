@@ -23,8 +23,6 @@ SpanRecord* get_span_scratch(int n) {
   return s.records;
 }
 
-__attribute__((weak)) void init_span_writer_tables() {}
-
 namespace {
 
 template <class F> uint32_t read_as_rgb(const uint8_t* row, int x) { return F::to_rgb(F::load(row + x * F::bpp)); }
@@ -141,7 +139,7 @@ int destroy_image_desc(SurfaceDesc* desc) {
 
 }  // namespace qrix
 
-// Sets the MMX flag and builds the quarter-circle, pixel-reader and span-writer tables.
+// Sets the MMX flag and builds the quarter-circle and pixel-reader tables.
 KXAPI int KXCALL QRIX_Init_Lib() noexcept {
   g_raster.mmx = CPU_CheckMMX();
   const long double r2 = 16384.0L * 16384.0L;
@@ -155,7 +153,7 @@ KXAPI int KXCALL QRIX_Init_Lib() noexcept {
   r[2] = &read_as_rgb<Fmt555>;
   r[3] = &read_as_rgb<FmtRGB24>;
   r[4] = r[5] = r[6] = &read_as_rgb<FmtXRGB32>;
-  init_span_writer_tables();
+  // The span-writer tables of the textured and sprite pipelines are built here once they exist.
   return 1;
 }
 

@@ -87,8 +87,4 @@ inline int bytes_per_pixel(int format) {
   }
 }
 
-// Hook for the span-writer tables of the polygon code; QRIX_Init_Lib calls it. A weak default
-// does nothing until the polygon code defines it.
-void init_span_writer_tables();
-
 }  // namespace qrix
