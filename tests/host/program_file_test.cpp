@@ -45,6 +45,15 @@ struct Damage {
   std::function<void(ProgramImage&)> image;                // applied before encoding
   std::function<void(std::vector<uint8_t>&)> bytes;        // applied after
   const char* says;
+
+  // The file bytes of the base program with this damage done.
+  std::vector<uint8_t> file() const {
+    ProgramImage im = base();
+    image(im);
+    std::vector<uint8_t> b = encode_program(im);
+    bytes(b);
+    return b;
+  }
 };
 
 void set_word(std::vector<uint8_t>& b, size_t word, uint32_t v) { std::memcpy(b.data() + 4 * word, &v, 4); }
@@ -96,10 +105,7 @@ std::vector<Damage> damages() {
 TEST(ProgramFile, EveryRefusalSaysWhichAndWhere) {
   for (const Damage& d : damages()) {
     SCOPED_TRACE(d.name);
-    ProgramImage im = base();
-    d.image(im);
-    std::vector<uint8_t> bytes = encode_program(im);
-    d.bytes(bytes);
+    const std::vector<uint8_t> bytes = d.file();
     ProgramImage read;
     std::string error;
     const bool ok = decode_program(bytes.data(), bytes.size(), read, error) && verify_program(read, nullptr, error);
@@ -180,10 +186,7 @@ std::string write_file(const std::string& name, const std::vector<uint8_t>& byte
 TEST(Korvex, RefusesDamagedFilesWithStatus2AndRunsNothing) {
   for (const Damage& d : damages()) {
     SCOPED_TRACE(d.name);
-    ProgramImage im = base();
-    d.image(im);
-    std::vector<uint8_t> bytes = encode_program(im);
-    d.bytes(bytes);
+    const std::vector<uint8_t> bytes = d.file();
     const std::string path = write_file(std::string(d.name) + ".kxp", bytes);
     const test::Run r = test::run_tool("korvex", {"run", path, "--headless"});
     EXPECT_EQ(r.status, 2);
