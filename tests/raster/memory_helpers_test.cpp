@@ -7,7 +7,7 @@
 #include <vector>
 #include "kx_qrix.h"
 #include "kx_vm.h"
-#include "core/services.h"
+#include "core/host_services.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "kx_platform.h"
 #include "kx_vm.h"
-#include "services.h"
+#include "service_table.h"
 
 // The calls move esp in inline assembly, which the unwind tables do not describe; this file is
 // built with a frame pointer (vm/CMakeLists.txt) so unwinders locate each frame by ebp instead.

@@ -1,6 +1,6 @@
 // GCF_INIT: the table through which other modules call the bank, string and file services.
 #include "kx_vm.h"
-#include "services.h"
+#include "service_table.h"
 
 namespace kx {
 CoreServices services = {};

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 #include "kx_opcodes.h"
-#include "commands.def"
+#include "../host/commands.def"  // the host commands stay with the host that carries them out
 
 namespace kx::host {
 

@@ -1,7 +1,7 @@
 // GCF_Retrieve: copies the four service groups out of KX_VM's table, unchecked.
 #include <cstring>
 #include "kx_qrix.h"
-#include "services.h"
+#include "host_services.h"
 
 namespace qrix {
 
