@@ -233,9 +233,7 @@ struct Verifier {
 
   bool operands(const Decoded& d) {
     const Instruction& ins = *d.instruction;
-    const bool stack_transfer = !ins.host && (ins.number == OP_PUSH || ins.number == OP_PUSH_LIST ||
-                                              ins.number == OP_POP_LIST || ins.number == OP_CALL ||
-                                              ins.number == OP_RETURN_VALUES);
+    const bool stack_transfer = !ins.host && (ins.flags & KX_OP_STACK);
     int args = 0;
     bool result = false;
     const std::string* export_name = nullptr;
@@ -341,8 +339,7 @@ struct Verifier {
       all.push_back(d);
     }
     if (end < int32_t(im.code.size())) {
-      const int32_t last = all.empty() ? 0 : all.back().instruction->number;
-      if (last != CMD_END && last != OP_GOTO && last != OP_RETURN && last != OP_RETURN_VALUES) {
+      if (all.empty() || !all.back().instruction->ends()) {
         error = fmt("word %d: the instructions run on into the variable lists", end);
         return false;
       }
