@@ -2,7 +2,7 @@
 // exports among them), as callers bind them: held to the committed API listing.
 #include <gtest/gtest.h>
 #include <string>
-#include "api_listing.h"
+#include "committed_api.h"
 #include "qrix_catalogue.h"
 
 namespace {

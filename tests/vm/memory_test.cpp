@@ -9,7 +9,7 @@
 #include <vector>
 #include "kx_platform.h"
 #include "kx_vm.h"
-#include "api_listing.h"
+#include "committed_api.h"
 #include "vm_catalogue.h"
 
 namespace {

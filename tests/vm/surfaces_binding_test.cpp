@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include "api_listing.h"
+#include "committed_api.h"
 #include "graphics/raster_entries.h"
 #include "kx_platform.h"
 #include "kx_vm.h"
