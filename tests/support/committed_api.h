@@ -2,12 +2,14 @@
 // of to a typed copy of their names. The listing itself is checked to be current by the host
 // tests; a change of decoration therefore shows in its diff.
 #pragma once
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "kx_export.h"
 
 namespace test {
 
@@ -45,6 +47,22 @@ inline std::map<std::string, ListedExport> committed_exports(const std::string& 
     out[cells[0]] = e;
   }
   return out;
+}
+
+// Every export of a library's catalogue is in the listing with the same decoration, argument
+// kinds and result kind, and the listing names no other.
+inline void expect_catalogue_listed(const KxCatalogue& catalogue, const std::string& library) {
+  const auto listed = committed_exports(library);
+  ASSERT_GT(listed.size(), 50u) << "docs/api.md not found or not parsed";
+  for (int i = 0; i < catalogue.count; ++i) {
+    const KxExport& e = catalogue.entries[i];
+    auto it = listed.find(e.name);
+    ASSERT_NE(it, listed.end()) << e.name << " is missing from docs/api.md";
+    EXPECT_EQ(it->second.decorated, e.decorated) << e.name;
+    EXPECT_EQ(it->second.args, e.args) << e.name;
+    EXPECT_EQ(it->second.result, e.result) << e.name;
+  }
+  EXPECT_EQ(int(listed.size()), catalogue.count) << "the listing names exports the catalogue lacks";
 }
 
 }  // namespace test
