@@ -72,7 +72,7 @@ KXAPI void* KXCALL GCF_INIT(void) KX_NOEXCEPT;
 KXAPI void* KXCALL VM_LoadLib(const char* fileName, int flag) KX_NOEXCEPT;
 /* The library's function of that exact name (decorated names resolve too); 0 when missing. */
 KXAPI void* KXCALL VM_LibGetFunct(void* library, const char* name, int flag) KX_NOEXCEPT;
-/* Releases a library: 1 when released, 0 for a null handle or flag != 0. */
+/* Releases a library: 1 when released, 0 for a null or unknown handle or flag != 0. */
 KXAPI int KXCALL VM_CloseLib(void* library, int flag) KX_NOEXCEPT;
 /* Stage parameter slot i (0..254) for the next plug-in call; each returns i + 1. */
 KXAPI int KXCALL VM_SetP(int slot, int value) KX_NOEXCEPT;
@@ -97,7 +97,8 @@ KXAPI int KXCALL VM_PeekArrayInt(int bank, int index) KX_NOEXCEPT;
 /* Opens the bank table with n numbers (0 reserved); builds the case tables and binds KX_QRIX.
    Returns 1 when the rasteriser was bound. */
 KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) KX_NOEXCEPT;
-/* Releases the rasteriser and the table; bank blocks still alive are not freed. */
+/* Releases the rasteriser and the table; bank blocks still alive are not freed. Opening the
+   manager while it is open frees every live bank's block first. */
 KXAPI void KXCALL VM_CloseMemoryManager(void) KX_NOEXCEPT;
 /* Number of bank numbers in the table. */
 KXAPI int KXCALL VM_MMCacheSize(void) KX_NOEXCEPT;
@@ -277,8 +278,11 @@ KXAPI float KXCALL VM_StrSplit_FragValF(int index0) KX_NOEXCEPT;
 
 /* ---- File services ----------------------------------------------------------------------- */
 
-/* A file handle is the address of an open stream; 0 means none. pos >= 0 transfers at that
-   byte and leaves the current position as it was; pos < 0 transfers at the current position. */
+/* A file handle is the address of an open stream; 0 means none. The services keep the set of
+   streams they opened: a handle that is not open (closed, never opened, made up) is treated as
+   0, so every call with it does nothing and returns 0, closing twice included. pos >= 0
+   transfers at that byte and leaves the current position as it was; pos < 0 transfers at the
+   current position. */
 KXAPI int KXCALL VM_FileOpen(int name) KX_NOEXCEPT;
 KXAPI int KXCALL VM_FileRead(int name) KX_NOEXCEPT;
 KXAPI int KXCALL VM_FileWrite(int name) KX_NOEXCEPT;
