@@ -1,5 +1,6 @@
 // kxasm: the words it emits, its error messages, and the round trip through the disassembler.
 #include <gtest/gtest.h>
+#include <cctype>
 #include "host_support.h"
 #include <algorithm>
 #include <cstring>
@@ -76,6 +77,9 @@ struct Fault {
   const char* says;
 };
 
+// How test listings show a case.
+void PrintTo(const Fault& f, std::ostream* os) { *os << "line " << f.line << ": " << f.says; }
+
 class AssemblerFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(AssemblerFault, NamesFileLineAndFault) {
@@ -117,7 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"},
         // Faults the verifier finds in the assembled words still name the line.
         Fault{"float k\nint n = 3\n  inc k\nl: next k, n, l\n", 4,
-              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}));
+              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}),
+    // Named by the fault, letters and digits only: "unknown_instruction_frobnicate".
+    [](const ::testing::TestParamInfo<Fault>& info) {
+      std::string name;
+      for (const char* p = info.param.says; *p && name.size() < 60; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        else if (!name.empty() && name.back() != '_') name += '_';
+      }
+      while (!name.empty() && name.back() == '_') name.pop_back();
+      return name + "_" + std::to_string(info.index);
+    });
 
 // A zero byte typed straight into a literal is refused like \x00: strings end at a zero, and
 // the disassembler could not write it back.

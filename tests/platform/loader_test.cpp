@@ -41,7 +41,9 @@ TEST_P(Library, CatalogueListsExactlyTheElfExports) {
   EXPECT_NE(FreeLibrary(h), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.dll"));
+INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.dll"), [](const auto& info) {
+  return std::string(info.param).substr(0, std::string(info.param).find('.'));
+});
 
 TEST(Loader, ResolvesPlainAndDecoratedNames) {
   HMODULE vm = LoadLibraryA("KX_VM.dll");
