@@ -1,4 +1,8 @@
 /* KX_QRIX: the Korvex software rasteriser (public interface). */
+/* Convention for every export below (kxasm --api builds docs/api.md from it, and a test checks
+   it): a comment ends on the line directly above each prototype and says what the call does and
+   what it returns, in one line where it can; every parameter is named in the prototype. A
+   comment followed by a blank line is a note on the section, not on the next prototype. */
 #ifndef KX_QRIX_H
 #define KX_QRIX_H
 

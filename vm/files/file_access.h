@@ -8,8 +8,14 @@
 
 namespace kx::files {
 
-inline FILE* stream(int handle) { return reinterpret_cast<FILE*>(static_cast<uintptr_t>(uint32_t(handle))); }
-inline int handle_of(FILE* f) { return int(reinterpret_cast<uintptr_t>(f)); }
+// A handle is the stream's address; the services keep the set of streams they opened, so a
+// handle that was closed, never opened or made up is refused instead of followed.
+// The open stream a handle names, or null.
+FILE* stream(int handle) noexcept;
+// The handle of a stream just opened, recorded as open; 0 (the stream closed) when it cannot be.
+int handle_of(FILE* f) noexcept;
+// Forgets an open stream; false when the handle names none.
+bool forget(FILE* f) noexcept;
 
 // Opens the file a string names; directories and other non-regular files are refused, as
 // they are on the platform these programs were written for. Null on failure.
@@ -100,6 +106,8 @@ template <class Sink> int read_line(FILE* f, int pos, Sink& sink) {
 // Process-wide state of the file services.
 struct FileServicesState {
   std::vector<uint8_t> valueLine;  // the line behind VM_FileReadValueL / VM_FileReadValueF
+  std::vector<FILE*> open;         // the streams opened and not yet closed
+  FILE* last = nullptr;            // the last one found: most calls name the same file again
 };
 extern FileServicesState file_services;
 
