@@ -9,12 +9,11 @@ namespace {
 
 // The per-channel effects leave no meaning in the XRGB32 top byte and write it 0, as the
 // blending draw modes do; ARGB32 keeps the source's alpha, the only alpha there is.
-template <class F> constexpr uint32_t kept_top(uint32_t s) { return F::code == FMT_ARGB32 ? s & 0xFF000000 : 0; }
+template <class F> constexpr uint32_t kept_top(uint32_t s) { return F::keepsAlpha ? s & 0xFF000000 : 0; }
 
 struct FxMix {  // floor(s / 2) + floor(b / 2) per channel, on the whole word
   template <class F> static uint32_t apply(uint32_t s, uint32_t b) {
-    constexpr uint32_t m = F::code == FMT_565 ? 0x7BEF : F::code == FMT_555 ? 0x3DEF : 0x7F7F7F;
-    return ((s >> 1) & m) + ((b >> 1) & m);
+    return ((s >> 1) & F::halfMask) + ((b >> 1) & F::halfMask);
   }
 };
 struct FxAdd {
@@ -83,14 +82,7 @@ template <class F> FxRowFn fx_row(int effect, int useBlend) {
 }
 
 FxRowFn resolve_fx(int format, int effect, int useBlend) {
-  switch (format) {
-    case FMT_565: return fx_row<Fmt565>(effect, useBlend);
-    case FMT_555: return fx_row<Fmt555>(effect, useBlend);
-    case FMT_RGB24: return fx_row<FmtRGB24>(effect, useBlend);
-    case FMT_XRGB32: return fx_row<FmtXRGB32>(effect, useBlend);
-    case FMT_ARGB32: return fx_row<FmtARGB32>(effect, useBlend);
-    default: return nullptr;
-  }
+  return with_format(format, [&](auto f) { return fx_row<decltype(f)>(effect, useBlend); });
 }
 
 }  // namespace

@@ -79,16 +79,13 @@ template <bool Fast, size_t... D> constexpr CopierTable make_table(std::index_se
 constexpr CopierTable kGenericCopiers = make_table<false>(std::make_index_sequence<5>());
 constexpr CopierTable kFastCopiers = make_table<true>(std::make_index_sequence<5>());
 
-inline bool known(int f) { return f >= FMT_565 && f <= FMT_ARGB32; }
-
 // maskColour as a raw source pixel of a converting copier: 16-bit by the RGBForBuffer rule,
 // 24-bit and XRGB32 its low 24 bits, ARGB32 the whole word.
 inline uint32_t source_mask(uint32_t c, int srcFormat) {
-  switch (srcFormat) {
-    case FMT_565: case FMT_555: return rgb_to_native(c, srcFormat);
-    case FMT_ARGB32: return c;
-    default: return c & 0xFFFFFF;
-  }
+  return with_format(srcFormat, [c](auto f) {
+    using F = decltype(f);
+    return F::keepsAlpha ? c : F::from_rgb(c & 0xFFFFFF);
+  });
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ bool clip_blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, i
 }
 
 Copier copier_for(int dstFormat, int srcFormat, uint32_t maskColour, int32_t maskFlags, bool fast) {
-  if (!known(dstFormat) || !known(srcFormat)) return {};
+  if (!kx::is_format(dstFormat) || !kx::is_format(srcFormat)) return {};
   const CopierTable& t = fast ? kFastCopiers : kGenericCopiers;
   const bool masked = maskFlags & 1;
   if (dstFormat == srcFormat) {

@@ -17,7 +17,7 @@ bool block_inside(const SurfaceDesc& d, int64_t x, int64_t y, int64_t w, int64_t
 // Stores n RGB values into row y of d from column x, each as QRIX_PokeSurfaceNC converts it.
 void store_row(const SurfaceDesc& d, int x, int y, const int* cells, int n) {
   const Buffer b = desc_buffer(d);
-  visit_format(d.type, [&](auto f) {
+  with_format(d.type, [&](auto f) {
     using F = decltype(f);
     uint8_t* p = b.row(y) + intptr_t(x) * F::bpp;
     for (int i = 0; i < n; ++i, p += F::bpp) F::store(p, F::from_rgb(uint32_t(cells[i])));

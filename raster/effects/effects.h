@@ -10,24 +10,12 @@ namespace qrix {
 
 inline Buffer desc_buffer(const SurfaceDesc& d) { return Buffer{static_cast<uint8_t*>(d.pixels), d.pitch, d.type}; }
 
-// Calls fn(F{}) with the format trait of a code (ARGB32 as XRGB32, which reads and stores alike);
-// false for an unknown code.
-template <class Fn> bool visit_format(int code, Fn&& fn) {
-  switch (code) {
-    case FMT_565: fn(Fmt565{}); return true;
-    case FMT_555: fn(Fmt555{}); return true;
-    case FMT_RGB24: fn(FmtRGB24{}); return true;
-    case FMT_XRGB32: case FMT_ARGB32: fn(FmtXRGB32{}); return true;
-    default: return false;
-  }
-}
-
 // Rewrites every pixel of the descriptor's viewport, rows top to bottom, columns left to right:
 // the pixel read as an RGB value (as QRIX_PeekSurface), fn(x, y, rgb) stored as QRIX_PokeSurface.
 template <class Fn> void map_viewport(const SurfaceDesc* desc, Fn&& fn) {
   if (!desc || desc->vpX2 <= desc->vpX1 || desc->vpY2 <= desc->vpY1) return;
   const Buffer b = desc_buffer(*desc);
-  visit_format(desc->type, [&](auto f) {
+  with_format(desc->type, [&](auto f) {
     using F = decltype(f);
     for (int y = desc->vpY1; y < desc->vpY2; ++y) {
       uint8_t* p = b.row(y) + intptr_t(desc->vpX1) * F::bpp;

@@ -34,7 +34,7 @@ KXAPI void KXCALL QRIX_MirrorRect(int* rect, int horizontal, int vertical) noexc
   const int64_t x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
   const Buffer& b = g_raster.dest;
   const Viewport& vp = g_raster.vp;
-  visit_format(b.format, [&](auto f) {
+  with_format(b.format, [&](auto f) {
     using F = decltype(f);
     if (horizontal & 1) {
       const PairRange xs = pairs(x1, x2, vp.x1, vp.x2);

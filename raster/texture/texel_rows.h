@@ -14,13 +14,11 @@ template <class F> inline void read_texel_row(const uint8_t* row, int n, uint32_
 // Pixels x .. x + n - 1 of row y of desc into out; false (nothing read) for an unknown type.
 inline bool read_texel_row(const SurfaceDesc& desc, int x, int y, int n, uint32_t* out) {
   const uint8_t* row = static_cast<const uint8_t*>(desc.pixels) + intptr_t(y) * desc.pitch;
-  switch (desc.type) {
-    case FMT_565: read_texel_row<Fmt565>(row + intptr_t(x) * 2, n, out); return true;
-    case FMT_555: read_texel_row<Fmt555>(row + intptr_t(x) * 2, n, out); return true;
-    case FMT_RGB24: read_texel_row<FmtRGB24>(row + intptr_t(x) * 3, n, out); return true;
-    case FMT_XRGB32: case FMT_ARGB32: read_texel_row<FmtXRGB32>(row + intptr_t(x) * 4, n, out); return true;
-    default: return false;
-  }
+  return with_format(desc.type, [&](auto f) {
+    using F = decltype(f);
+    read_texel_row<F>(row + intptr_t(x) * F::bpp, n, out);
+    return true;
+  });
 }
 
 }  // namespace qrix
