@@ -12,6 +12,8 @@ for r in runs:
     if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
         continue
     name = r.get("run_name", r["name"])
+    if "/repeats:" in name:  # benchmarks run several times report under CASE/IMPL/repeats:N
+        name = name[: name.index("/repeats:")]
     case, _, impl = name.rpartition("/")
     cases[case][impl] = r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[r["time_unit"]]
 

@@ -1,39 +1,12 @@
 // QRIX_BlitFX: each destination pixel from the source pixel and an operand b (the blend-source
 // pixel at the same place, or a constant colour), or the source moved out leaving a colour.
 #include "blit.h"
+#include "blit_fx.h"
 #include "core/pixel.h"
 #include "core/writers.h"
 
 namespace qrix {
 namespace {
-
-// The per-channel effects leave no meaning in the XRGB32 top byte and write it 0, as the
-// blending draw modes do; ARGB32 keeps the source's alpha, the only alpha there is.
-template <class F> constexpr uint32_t kept_top(uint32_t s) { return F::keepsAlpha ? s & 0xFF000000 : 0; }
-
-struct FxMix {  // floor(s / 2) + floor(b / 2) per channel, on the whole word
-  template <class F> static uint32_t apply(uint32_t s, uint32_t b) {
-    return ((s >> 1) & F::halfMask) + ((b >> 1) & F::halfMask);
-  }
-};
-struct FxAdd {
-  template <class F> static uint32_t apply(uint32_t s, uint32_t b) {
-    return kept_top<F>(s) | per_channel<F>(s, b, [](int32_t x, int32_t y, int bits) {
-             const int32_t v = x + y, mx = (1 << bits) - 1;
-             return v > mx ? mx : v;
-           });
-  }
-};
-struct FxSub {
-  template <class F> static uint32_t apply(uint32_t s, uint32_t b) {
-    return kept_top<F>(s) | per_channel<F>(s, b, [](int32_t x, int32_t y, int) { return x > y ? x - y : 0; });
-  }
-};
-struct FxMul {  // (s * b) >> channel width: 5, 6 or 8 bits
-  template <class F> static uint32_t apply(uint32_t s, uint32_t b) {
-    return kept_top<F>(s) | per_channel<F>(s, b, [](int32_t x, int32_t y, int bits) { return (x * y) >> bits; });
-  }
-};
 
 // One row: d = op(s, b), b from the blend row or the constant.
 template <class F, class Op, bool Blend>
@@ -58,13 +31,13 @@ template <class F> void row_tint(uint8_t* d, uint8_t* s, const uint8_t*, int n, 
   }
 }
 
-using FxRowFn = void (*)(uint8_t* d, uint8_t* s, const uint8_t* b, int n, uint32_t colour);
-
 // The row function of an effect for a source format and operand source; null draws nothing.
 template <class F> FxRowFn fx_row(int effect, int useBlend) {
   constexpr bool k16 = F::bpp == 2, kX = F::code == FMT_XRGB32;
   const bool blend = useBlend == 1;
   const int e = effect & ~1;
+  if (g_raster.sse2)
+    if (const FxRowFn fast = sse2_fx_row(F::code, e, blend)) return fast;
   auto op = [&](auto o) -> FxRowFn {
     using Op = decltype(o);
     return blend ? &row_op<F, Op, true> : &row_op<F, Op, false>;
