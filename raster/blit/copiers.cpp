@@ -30,9 +30,12 @@ template <class D, class S> void row_masked(uint8_t* d, const uint8_t* s, int n,
   }
 }
 
-// Same-format rows without a mask: whole rows at once.
+// Same-format rows without a mask: whole rows at once (a row overlapping itself, as when a
+// buffer is its own source, moves as a whole).
 template <int Bpp> void row_move(uint8_t* d, const uint8_t* s, int n, uint32_t) {
-  std::memmove(d, s, size_t(n) * Bpp);
+  const size_t bytes = size_t(n) * Bpp;
+  if (d + bytes <= s || s + bytes <= d) std::memcpy(d, s, bytes);
+  else std::memmove(d, s, bytes);
 }
 
 template <bool Masked> void row_over(uint8_t* d, const uint8_t* s, int n, uint32_t mask) {
