@@ -43,31 +43,24 @@ template <int Green> inline __m128i reduce32(__m128i c) {
 
 }  // namespace
 
-void sse2_copy_masked16(uint8_t* d, const uint8_t* s, int n, uint32_t mask) {
-  const __m128i m = _mm_set1_epi16(short(mask));
+// Pixels equal to mask keep the destination's bytes; 16-bit or 32-bit lanes.
+template <class F> inline void copy_masked(uint8_t* d, const uint8_t* s, int n, uint32_t mask) {
+  constexpr int per = 16 / F::bpp;
+  const __m128i m = F::bpp == 2 ? _mm_set1_epi16(short(mask)) : _mm_set1_epi32(int(mask));
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i sv = load(s + 2 * i), dv = load(d + 2 * i);
-    store(d + 2 * i, select(_mm_cmpeq_epi16(sv, m), dv, sv));
+  for (; i + per <= n; i += per) {
+    const __m128i sv = load(s + F::bpp * i), dv = load(d + F::bpp * i);
+    const __m128i eq = F::bpp == 2 ? _mm_cmpeq_epi16(sv, m) : _mm_cmpeq_epi32(sv, m);
+    store(d + F::bpp * i, select(eq, dv, sv));
   }
   for (; i < n; ++i) {
-    const uint32_t v = Fmt565::load(s + 2 * i);
-    if (v != (mask & 0xFFFF)) Fmt565::store(d + 2 * i, v);
+    const uint32_t v = F::load(s + F::bpp * i);
+    if (v != mask) F::store(d + F::bpp * i, v);
   }
 }
 
-void sse2_copy_masked32(uint8_t* d, const uint8_t* s, int n, uint32_t mask) {
-  const __m128i m = _mm_set1_epi32(int(mask));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i sv = load(s + 4 * i), dv = load(d + 4 * i);
-    store(d + 4 * i, select(_mm_cmpeq_epi32(sv, m), dv, sv));
-  }
-  for (; i < n; ++i) {
-    const uint32_t v = FmtXRGB32::load(s + 4 * i);
-    if (v != mask) FmtXRGB32::store(d + 4 * i, v);
-  }
-}
+void sse2_copy_masked16(uint8_t* d, const uint8_t* s, int n, uint32_t mask) { copy_masked<Fmt565>(d, s, n, mask); }
+void sse2_copy_masked32(uint8_t* d, const uint8_t* s, int n, uint32_t mask) { copy_masked<FmtXRGB32>(d, s, n, mask); }
 
 template <int Green> void sse2_16_to_32(uint8_t* d, const uint8_t* s, int n, uint32_t) {
   using S = std::conditional_t<Green == 6, Fmt565, Fmt555>;
