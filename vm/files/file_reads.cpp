@@ -19,16 +19,16 @@ uint32_t read_bytes(FILE* f, int pos, int n) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// A destination string: 48 bytes of room, the capacity raised by 96 whenever the characters so
-// far plus 48 reach it.
+// A destination string: a chunk's room, the capacity raised by kLineGrowth whenever the
+// characters so far plus a chunk reach it.
 struct StringSink {
   int s;
   uint8_t* room(int len) {
     int cap = sl::room(s);
-    if (len + 48 >= cap) {
-      VM_ResizeStr(s, cap + 96);
+    if (len + kLineChunk >= cap) {
+      VM_ResizeStr(s, cap + kLineGrowth);
       cap = sl::room(s);
-      if (len + 48 >= cap) return nullptr;
+      if (len + kLineChunk >= cap) return nullptr;
     }
     return sl::chars(s) + len;
   }
@@ -38,7 +38,7 @@ struct VectorSink {
   std::vector<uint8_t>& v;
   uint8_t* room(int len) {
     try {
-      if (v.size() < size_t(len) + 48) v.resize(size_t(len) + 48);
+      if (v.size() < size_t(len) + kLineChunk) v.resize(size_t(len) + kLineChunk);
     } catch (...) {
       return nullptr;
     }
