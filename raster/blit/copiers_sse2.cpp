@@ -30,15 +30,14 @@ template <int Green> inline __m128i expand16(__m128i p) {
   }
 }
 
-// The top bits of each channel packed into 16 bits (sign-extended, so the pack is exact).
+// The top bits of each channel packed into 16 bits, biased by -0x8000 so that the signed pack
+// is exact. Red and blue in one multiply-add: (R & 0xF8) << 13 or 12 plus (B & 0xF8) << 2,
+// then >> 5; green masked and shifted on its own.
 template <int Green> inline __m128i reduce32(__m128i c) {
-  constexpr int rs = Green == 6 ? 8 : 9, gs = Green == 6 ? 5 : 6;
-  constexpr int rm = Green == 6 ? 0xF800 : 0x7C00, gm = Green == 6 ? 0x07E0 : 0x03E0;
-  const __m128i r = _mm_and_si128(_mm_srli_epi32(c, rs), _mm_set1_epi32(rm));
-  const __m128i g = _mm_and_si128(_mm_srli_epi32(c, gs), _mm_set1_epi32(gm));
-  const __m128i b = _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x1F));
-  const __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
-  return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+  const __m128i rb = _mm_madd_epi16(_mm_and_si128(c, _mm_set1_epi32(0x00F800F8)),
+                                    _mm_set1_epi32(Green == 6 ? (8192 << 16 | 4) : (4096 << 16 | 4)));
+  const __m128i g = Green == 6 ? _mm_and_si128(c, _mm_set1_epi32(0xFC00)) : _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xF800)), 1);
+  return _mm_sub_epi32(_mm_srli_epi32(_mm_or_si128(rb, g), 5), _mm_set1_epi32(0x8000));
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ template <int Green> void sse2_32_to_16(uint8_t* d, const uint8_t* s, int n, uin
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i lo = reduce32<Green>(load(s + 4 * i)), hi = reduce32<Green>(load(s + 4 * i + 16));
-    store(d + 2 * i, _mm_packs_epi32(lo, hi));
+    store(d + 2 * i, _mm_xor_si128(_mm_packs_epi32(lo, hi), _mm_set1_epi16(short(0x8000))));
   }
   for (; i < n; ++i) D::store(d + 2 * i, D::from_rgb(FmtXRGB32::load(s + 4 * i)));
 }
