@@ -63,8 +63,8 @@ KXAPI void KXCALL QRIX_FillRect_PhongMap(SurfaceDesc* desc, int lightX, int ligh
     const double v = light_level(x, y, lightX, lightY, intensity, falloff);
     if (!(v > 0)) return 0;
     auto channel = [v](uint32_t c) {
-      const double t = v * double(c & 0xFF);
-      return t >= 255 ? 255 : int(t);
+      const double t = v * double(c & 0xFF);  // an infinite level times a zero channel is NaN: 0
+      return t >= 255 ? 255 : t > 0 ? int(t) : 0;
     };
     return uint32_t(KX_RGB_With_AlphaIntensity(channel(uint32_t(colour) >> 16), channel(uint32_t(colour) >> 8),
                                                channel(uint32_t(colour))));

@@ -199,6 +199,9 @@ TEST(EffectsListed, Table) {
   EXPECT_EQ(one(4, 0x80FF7F01, [](SurfaceDesc* d) { QRIX_FillRect_Light(d, 1, 1, 255, 2, 0); }).first, 0x00FF7F01u);
   // Light map at the light, intensity 255, white: white with alpha 255; the old pixel is not read.
   EXPECT_EQ(one(4, 0x12345678, [](SurfaceDesc* d) { QRIX_FillRect_PhongMap(d, 1, 1, 0xFFFFFF, 255, 1, 0); }).first, 0xFFFFFFFFu);
+  // An infinite intensity saturates the colour's channels and leaves its zero channels 0.
+  EXPECT_EQ(one(4, 0, [](SurfaceDesc* d) { QRIX_FillRect_PhongMap(d, 1, 1, 0x00FF00, INFINITY, 1, 0); }).first, 0xB400FF00u);
+  EXPECT_EQ(one(4, 0x00102030, [](SurfaceDesc* d) { QRIX_FillRect_Light(d, 1, 1, INFINITY, 1, 0); }).first, 0x00FFFFFFu);
 }
 
 TEST(EffectsListed, BlurOfAUniformAreaKeepsIt) {
