@@ -325,9 +325,10 @@ TEST(BlitEdges, Table) {
     c.call();
     for (int x = 0; x < 8; ++x)
       EXPECT_EQ(model::load(c.df, &dst[size_t((c.row * 8 + x) * db)]), c.want[x]) << c.what << ", x " << x;
-    for (int y = 0; y < 4; ++y)
-      if (y != c.row)
-        for (int x = 0; x < 8 * db; ++x) ASSERT_EQ(dst[size_t(y * 8 * db + x)], 0xEE) << c.what << ", row " << y;
+    for (int y = 0; y < 4; ++y) {
+      if (y == c.row) continue;
+      for (int x = 0; x < 8 * db; ++x) ASSERT_EQ(dst[size_t(y * 8 * db + x)], 0xEE) << c.what << ", row " << y;
+    }
   }
 }
 
