@@ -18,16 +18,15 @@ struct MaskKey {
   uint32_t reduced, rkeep;  // bilinear neighbours and the writers: the colour at the texture's precision
 };
 
-// FMT_XRGB32 compares without its top byte, which carries no meaning; FMT_ARGB32 compares the
-// whole word, alpha included.
+// Stored texels compare with the mask colour in the texture's native form, over the bits that
+// carry colour (FMT_XRGB32 without its top byte, FMT_ARGB32 with alpha); bilinear neighbours and
+// the writers use the colour as the texture reads back.
 inline MaskKey mask_key(int format, uint32_t mask) {
-  switch (format) {
-    case FMT_565: return {Fmt565::from_rgb(mask), 0xFFFF, mask & 0xF8FCF8, 0xFFFFFFFF};
-    case FMT_555: return {Fmt555::from_rgb(mask), 0xFFFF, mask & 0xF8F8F8, 0xFFFFFFFF};
-    case FMT_RGB24: return {mask & 0xFFFFFF, 0xFFFFFF, mask & 0xFFFFFF, 0xFFFFFFFF};
-    case FMT_XRGB32: return {mask, 0xFFFFFF, mask, 0xFFFFFF};
-    default: return {mask, 0xFFFFFFFF, mask, 0xFFFFFFFF};
-  }
+  return with_format(format, [mask](auto f) {
+    using F = decltype(f);
+    const uint32_t keep = F::keepsAlpha ? 0xFFFFFFFFu : F::bpp == 2 ? 0xFFFFu : 0xFFFFFFu;
+    return MaskKey{F::from_rgb(mask), keep, F::reduce(mask), F::bpp == 4 && !F::keepsAlpha ? 0xFFFFFFu : 0xFFFFFFFFu};
+  });
 }
 
 // A texture as the samplers read it. Coordinates are clamped into it, so no read leaves it.
@@ -52,7 +51,7 @@ struct TexView {
 
 // A usable texture: pixels, a known format and at least one texel.
 inline bool usable_texture(const SurfaceDesc* t) {
-  return t && t->pixels && t->width >= 1 && t->height >= 1 && t->type >= FMT_565 && t->type <= FMT_ARGB32;
+  return t && t->pixels && t->width >= 1 && t->height >= 1 && kx::is_format(t->type);
 }
 
 // True when every texel a walk of n steps from (u, v) by (du, dv) reads lies inside the
