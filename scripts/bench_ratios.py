@@ -12,6 +12,7 @@ for r in runs:
     if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
         continue
     name = r.get("run_name", r["name"])
+    name = name.split("/repeats:")[0]  # repetitions are folded into their median
     case, _, impl = name.rpartition("/")
     cases[case][impl] = r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[r["time_unit"]]
 
