@@ -66,23 +66,26 @@ template <class D> struct AlphaScale {
   static constexpr int one = 8 - shift;                                        // blend >> one
   static constexpr int copy = D::bits[0] == 8 ? 253 : D::bits[1] == 6 ? 29 : 15;
 };
+// One pixel at q under texel t with per-texel alpha.
+template <class D> inline void alpha_pixel(uint8_t* q, uint32_t t) {
+  using S = AlphaScale<D>;
+  const uint32_t A = t >> 24;
+  if (A == 0) return;
+  const int32_t a = int32_t(A >> S::shift);
+  if (a >= S::copy) {
+    D::store(q, D::from_rgb(t));
+    return;
+  }
+  const uint32_t d = D::to_rgb(D::load(q));
+  const uint32_t c = per_channel<Fmt32<4>>(d, t, [a](int32_t dc, int32_t tc, int) { return dc + (((tc - dc) * a) >> S::one); });
+  D::store(q, D::from_rgb(c));
+}
+
 template <class D>
 void write_alpha(uint8_t* p, int, const Run* runs, int nruns, const uint32_t* t, uint32_t, int) {
-  using S = AlphaScale<D>;
   for (int r = 0; r < nruns; ++r) {
     uint8_t* q = p + runs[r].start * D::bpp;
-    for (int i = 0; i < runs[r].length; ++i, q += D::bpp, ++t) {
-      const uint32_t A = *t >> 24;
-      if (A == 0) continue;
-      const int32_t a = int32_t(A >> S::shift);
-      if (a >= S::copy) {
-        D::store(q, D::from_rgb(*t));
-        continue;
-      }
-      const uint32_t d = D::to_rgb(D::load(q));
-      const uint32_t c = per_channel<Fmt32<4>>(d, *t, [a](int32_t dc, int32_t tc, int) { return dc + (((tc - dc) * a) >> S::one); });
-      D::store(q, D::from_rgb(c));
-    }
+    for (int i = 0; i < runs[r].length; ++i, q += D::bpp) alpha_pixel<D>(q, *t++);
   }
 }
 

@@ -50,8 +50,9 @@ void draw_textured_spans(const Buffer& dst, const SurfaceDesc* tex, const SpanRe
   const TexView view{static_cast<const uint8_t*>(tex->pixels), tex->pitch, shift, tex->width, tex->height};
 
   const bool noEffects = rec->effects[0].code == 0;
-  const FusedFn fused =
-      noEffects && !filter && mode == 1 && !alpha ? T->fused[tf][df][!compress ? 0 : maskOn ? 1 : 2] : nullptr;
+  FusedFn fused = nullptr;
+  if (noEffects && !filter && alpha) fused = T->fusedAlpha[df][compress];
+  else if (noEffects && !filter && mode == 1) fused = T->fused[tf][df][!compress ? 0 : maskOn ? 1 : 2];
   const SamplerFn sample = T->sampler[tf][filter ? (g_raster.mmx ? 2 : 1) : 0][compress];
   const WriterFn write = alpha ? T->alpha[df] : maskOn ? T->masked[mode][df] : T->filled[mode == 3][df];
 

@@ -9,8 +9,9 @@
 
 namespace qrix::texel {
 
-// Copies n texels straight to the destination (nearest texel, copy output, no effects); test
-// 0 copies every texel, 1 skips mask texels, 2 writes the mask colour in their place.
+// Writes n texels straight to the destination (nearest texel, no effects, the walk inside the
+// texture): a copy where test 0 copies every texel, 1 skips mask texels, 2 writes the mask
+// colour in their place; or the per-texel alpha blend, test 1 skipping mask texels.
 using FusedFn = void (*)(uint8_t* p, int n, const TexView& t, int32_t u, int32_t v, int32_t du, int32_t dv,
                          const MaskKey& k, uint32_t maskNative);
 
@@ -21,6 +22,7 @@ struct PipelineTables {
   WriterFn filled[2][6];         // copy or 50 % mix, destination format
   WriterFn alpha[6];             // destination format
   FusedFn fused[6][6][3];        // texture format, destination format, mask test
+  FusedFn fusedAlpha[6][2];      // FMT_ARGB32 texture with per-texel alpha: destination format, mask test
 };
 
 // Plain loops (the reference the others are held to) and the fastest ones.

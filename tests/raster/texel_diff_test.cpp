@@ -2,6 +2,7 @@
 // sampler, effect, output mode, destination format and flag case, against the per-texel model,
 // byte for byte over the whole destination including guard bytes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 #include <vector>
 #include "core/state.h"
@@ -108,8 +109,13 @@ std::vector<SpanRecord> random_spans(std::mt19937& rng, const SurfaceDesc& t, in
     const int32_t u0 = coord(t.width), v0 = coord(t.height), u1 = coord(t.width), v1 = coord(t.height);
     const int d = w > 1 ? w - 1 : 1;
     s.uLeft = u0, s.vLeft = v0, s.uStep = (u1 - u0) / d, s.vStep = (v1 - v0) / d;
-    if (rng() % 4 == 0) s.vStep = 0, s.uStep = rng() % 2 ? 65536 : s.uStep;
-    if (s.uStep == 65536 && int64_t(u0) + int64_t(d) * 65536 >= int64_t(t.width) << 16) s.uStep = 0;
+    if (rng() % 4 == 0) s.vStep = 0;
+    if (rng() % 3 == 0 && w > 0) {
+      // An unscaled row, as textures are drawn: one texel per pixel along a texture row.
+      s.xRight = s.xLeft + std::min(w, t.width);
+      s.uLeft = int32_t(rng() % (uint32_t(t.width - (s.xRight - s.xLeft) + 1) << 16));
+      s.uStep = 65536, s.vStep = 0;
+    }
     s.colourLeft = int32_t(rng() & 0xFFFFFF);
     s.colourRight = int32_t(rng() & 0xFFFFFF);
   }
