@@ -31,11 +31,15 @@ inline void walk(uint8_t* p, int n, int bpp, const TexView& tv, int32_t u, int32
     for (int i = 0; i < n; ++i, p += bpp, u = int32_t(uint32_t(u) + uint32_t(du))) texel(p, row + (u >> 16) * tbpp);
     return;
   }
-  const int32_t pitch = tv.pitch, shift = tv.shift;
-  for (int i = 0; i < n; ++i, p += bpp, u = int32_t(uint32_t(u) + uint32_t(du)), v = int32_t(uint32_t(v) + uint32_t(dv))) {
-    const intptr_t y = v >> 16;
-    texel(p, px + (shift ? y << shift : y * pitch) + (u >> 16) * tbpp);
+  uint8_t* const end = p + intptr_t(n) * bpp;
+  if (const int32_t shift = tv.shift) {
+    for (; p != end; p += bpp, u = int32_t(uint32_t(u) + uint32_t(du)), v = int32_t(uint32_t(v) + uint32_t(dv)))
+      texel(p, px + (intptr_t(v >> 16) << shift) + (u >> 16) * tbpp);
+    return;
   }
+  const int32_t pitch = tv.pitch;
+  for (; p != end; p += bpp, u = int32_t(uint32_t(u) + uint32_t(du)), v = int32_t(uint32_t(v) + uint32_t(dv)))
+    texel(p, px + intptr_t(v >> 16) * pitch + (u >> 16) * tbpp);
 }
 
 template <class T, class D, int Test, bool Fast>
@@ -49,8 +53,13 @@ void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int3
   const uint32_t key = k.native, keep = k.keep;
   walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, [=](uint8_t* q, const uint8_t* s) {
     const uint32_t raw = T::load(s);
-    if (Test == 0 || ((raw ^ key) & keep) != 0) D::store(q, convert<T, D>(raw));
-    else if (Test == 2) D::store(q, maskNative);
+    if constexpr (Test == 0) {
+      D::store(q, convert<T, D>(raw));
+    } else {
+      // Both outcomes stored, the one chosen without a jump: mask texels come in patches.
+      const bool mask = ((raw ^ key) & keep) == 0;
+      D::store(q, mask ? (Test == 2 ? maskNative : D::load(q)) : convert<T, D>(raw));
+    }
   });
 }
 

@@ -13,7 +13,9 @@ using OutModes = std::tuple<OutCopy, OutBlend, OutHalf, OutAdd, OutSub>;  // out
 template <class T, class D, bool Fast> constexpr void fill_fused(PipelineTables& t) {
   t.fused[T::code][D::code][0] = &fused_copy<T, D, 0, Fast>;
   t.fused[T::code][D::code][1] = &fused_copy<T, D, 1, Fast>;
-  t.fused[T::code][D::code][2] = &fused_copy<T, D, 2, Fast>;
+  // Writing the mask colour where a texel equals it is copying the texel, except where the
+  // comparison ignores bits the copy keeps (the top byte of FMT_XRGB32).
+  t.fused[T::code][D::code][2] = T::code == FMT_XRGB32 ? &fused_copy<T, D, 2, Fast> : &fused_copy<T, D, 0, Fast>;
   if constexpr (T::code == FMT_ARGB32) {
     t.fusedAlpha[D::code][0] = &fused_alpha<D, false, Fast>;
     t.fusedAlpha[D::code][1] = &fused_alpha<D, true, Fast>;

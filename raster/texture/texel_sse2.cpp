@@ -51,35 +51,61 @@ bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32
   }
 }
 
-// d + (t - d) x A >> 8 per channel as (t x A + d x (256 - A)) >> 8, which never leaves 16 bits.
+// 32-bit destinations: d + (t - d) x A >> 8 per channel as (t x A + d x (256 - A)) >> 8, which
+// never leaves 16 bits. 16-bit ones: groups of four wholly transparent or wholly opaque texels
+// at once, the others per pixel. Sprites are mostly such groups.
 template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k) {
-  if constexpr (D::bpp != 4) {
+  if constexpr (D::bpp == 3) {
     return false;
   } else {
+    using S = AlphaScale<D>;
     const __m128i zero = _mm_setzero_si128(), key = _mm_set1_epi32(int(k.native));
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), top = _mm_set1_epi32(252), n256 = _mm_set1_epi16(256);
+    const __m128i top = _mm_set1_epi32(S::copy - 1);
     int i = 0;
-    for (; i + 4 <= n; i += 4, s += 16, p += 16) {
+    for (; i + 4 <= n; i += 4, s += 16, p += 4 * D::bpp) {
       const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      const __m128i a = _mm_srli_epi32(t, 24);
-      __m128i skip = _mm_cmpeq_epi32(a, zero);
+      const __m128i a = _mm_srli_epi32(t, 24 + S::shift);
+      __m128i skip = _mm_cmpeq_epi32(_mm_srli_epi32(t, 24), zero);
       if constexpr (Test) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(t, key));
-      if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+      const int skipped = _mm_movemask_epi8(skip);
+      if (skipped == 0xFFFF) continue;
       const __m128i copy = _mm_cmpgt_epi32(a, top);
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-      const __m128i alo = _mm_unpacklo_epi32(a2, a2), ahi = _mm_unpackhi_epi32(a2, a2);
-      auto blend = [&](__m128i tv, __m128i dv, __m128i av) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tv, av), _mm_mullo_epi16(dv, _mm_sub_epi16(n256, av))), 8);
-      };
-      const __m128i lo = blend(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero), alo);
-      const __m128i hi = blend(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero), ahi);
-      __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
-      out = _mm_or_si128(_mm_and_si128(copy, t), _mm_andnot_si128(copy, out));
-      out = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, out));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+      if constexpr (D::bpp == 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i out = t;
+        if (_mm_movemask_epi8(copy) != 0xFFFF) {
+          const __m128i n256 = _mm_set1_epi16(256);
+          const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+          const __m128i alo = _mm_unpacklo_epi32(a2, a2), ahi = _mm_unpackhi_epi32(a2, a2);
+          auto blend = [&](__m128i tv, __m128i dv, __m128i av) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tv, av), _mm_mullo_epi16(dv, _mm_sub_epi16(n256, av))), 8);
+          };
+          const __m128i lo = blend(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero), alo);
+          const __m128i hi = blend(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero), ahi);
+          out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+          out = _mm_or_si128(_mm_and_si128(copy, t), _mm_andnot_si128(copy, out));
+        }
+        if (skipped) out = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+      } else {
+        if (skipped == 0 && _mm_movemask_epi8(copy) == 0xFFFF) {
+          // Four opaque texels packed to 16 bits (sign-extended so the signed pack keeps them).
+          const bool g6 = D::bits[1] == 6;
+          const __m128i r = _mm_and_si128(_mm_srli_epi32(t, g6 ? 8 : 9), _mm_set1_epi32(g6 ? 0xF800 : 0x7C00));
+          const __m128i g = _mm_and_si128(_mm_srli_epi32(t, g6 ? 5 : 6), _mm_set1_epi32(g6 ? 0x7E0 : 0x3E0));
+          const __m128i b = _mm_and_si128(_mm_srli_epi32(t, 3), _mm_set1_epi32(0x1F));
+          const __m128i c = _mm_or_si128(_mm_or_si128(r, g), b);
+          const __m128i c16 = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c, 16), 16), zero);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(p), c16);
+          continue;
+        }
+        for (int j = 0; j < 4; ++j) {
+          const uint32_t raw = FmtARGB32::load(s + 4 * j);
+          if (!Test || raw != k.native) alpha_pixel<D>(p + j * D::bpp, raw);
+        }
+      }
     }
-    for (; i < n; ++i, s += 4, p += 4) {
+    for (; i < n; ++i, s += 4, p += D::bpp) {
       const uint32_t raw = FmtARGB32::load(s);
       if (!Test || raw != k.native) alpha_pixel<D>(p, raw);
     }
