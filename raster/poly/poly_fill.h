@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "poly/scan_convert.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 
 // The library viewport as the scan converter's clip rectangle.
 ScanClip viewport_clip();
@@ -28,7 +28,7 @@ inline void clip_colour_ends(int32_t cl[3], int32_t cr[3], int32_t l, int32_t r,
     for (int i = 0; i < 3; ++i) cr[i] = kx::wrap_sub(cr[i], kx::wrap_mul(step[i], r - c.x2));
 }
 
-// The draw mode a polygon entry point uses: mode & 0xFFF0, solid when that is 0.
+// The draw mode a polygon entry point uses: mode & DM_MASK, DM_SOLID when that is 0.
 int polygon_mode(int mode);
 
 // Flat polygon of n (2..8) vertices in an RGB colour; other counts draw nothing.
@@ -36,4 +36,4 @@ void fill_flat_polygon(int n, uint32_t rgb, int mode);
 // Gouraud polygon of n (2..8) vertices with the slots' colours.
 void fill_gouraud_polygon(int n, int mode);
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

@@ -8,25 +8,25 @@
 
 namespace {
 
-using kx::poly::poly_state;
+using qrix::poly::poly_state;
 using qrix::g_raster;
 
 // The polygon over the first n slots; 0 when nothing could be drawn (null record or texture).
 int draw_polygon(SurfaceDesc* texture, int n, TexelPipeline* record, int32_t centre) {
   if (!record || !qrix::texel::usable_texture(texture) || n < 2 || n > 8) return 0;
-  kx::poly::PolyVerts& v = poly_state.verts;
-  const kx::poly::ScanClip clip = kx::poly::viewport_clip();
-  if (kx::poly::classify(kx::poly::poly_bounds(n, v.x, v.y), clip) == kx::poly::ClipClass::Rejected) return 1;
-  kx::poly::clamp_texel_coordinates(v, n, texture->width, texture->height);
-  qrix::SpanRecord* spans = kx::poly::span_room(clip);
+  qrix::poly::PolyVerts& v = poly_state.verts;
+  const qrix::poly::ScanClip clip = qrix::poly::viewport_clip();
+  if (qrix::poly::classify(qrix::poly::poly_bounds(n, v.x, v.y), clip) == qrix::poly::ClipClass::Rejected) return 1;
+  qrix::poly::clamp_texel_coordinates(v, n, texture->width, texture->height);
+  qrix::SpanRecord* spans = qrix::poly::span_room(clip);
   if (!spans) return 1;
-  const int count = kx::poly::textured_spans(n, v, centre, record->gouraud != 0, clip, spans);
+  const int count = qrix::poly::textured_spans(n, v, centre, record->gouraud != 0, clip, spans);
   qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record);
   return 1;
 }
 
 void set_corner(int i, int x, int y, int u, int v) {
-  kx::poly::PolyVerts& p = poly_state.verts;
+  qrix::poly::PolyVerts& p = poly_state.verts;
   p.x[i] = x, p.y[i] = y, p.u[i] = u, p.v[i] = v;
 }
 
@@ -34,8 +34,8 @@ void set_corner(int i, int x, int y, int u, int v) {
 int draw_sprite_quad(SurfaceDesc* texture, TexelPipeline* record, int split) {
   if (split == 0) return QRIX_DrawSpritePoly(texture, 4, record);
   if (split != 1) return 0;
-  kx::poly::PolyVerts& p = poly_state.verts;
-  const kx::poly::PolyVerts corners = p;
+  qrix::poly::PolyVerts& p = poly_state.verts;
+  const qrix::poly::PolyVerts corners = p;
   QRIX_DrawSpritePoly(texture, 3, record);
   for (int i = 1; i <= 2; ++i) {
     set_corner(i, corners.x[i + 1], corners.y[i + 1], corners.u[i + 1], corners.v[i + 1]);

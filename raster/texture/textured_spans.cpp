@@ -3,7 +3,7 @@
 #include <algorithm>
 #include "poly/poly_fill.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 namespace {
 
 using qrix::SpanRecord;
@@ -71,4 +71,4 @@ void clamp_texel_coordinates(PolyVerts& verts, int n, int32_t width, int32_t hei
   }
 }
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

@@ -5,7 +5,7 @@
 #include "poly/poly_state.h"
 #include "poly/scan_convert.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 
 // u and v (16.16, vertex value x 65536 plus centre) and the red, green and blue channels of the
 // vertex colour (channel x 65536). centre is 0 for textured polygons and 0x8000 for sprites,
@@ -32,4 +32,4 @@ int textured_spans(int n, const PolyVerts& verts, int32_t centre, bool shaded, c
 // Clamps u of the first n slots into 0 .. width - 1 and v into 0 .. height - 1.
 void clamp_texel_coordinates(PolyVerts& verts, int n, int32_t width, int32_t height);
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

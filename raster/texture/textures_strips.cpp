@@ -54,7 +54,7 @@ KXAPI void KXCALL QRIX_DrawTexture(SurfaceDesc* texture, int x, int y, TexelPipe
   const int32_t ys = std::max(y, vp.y1), ye = int32_t(std::min<int64_t>(bottom, vp.y2));
   const int32_t xs = std::max(x, vp.x1), xe = int32_t(std::min<int64_t>(right, vp.x2));
   if (xs >= xe || ys >= ye) return;
-  qrix::SpanRecord* spans = kx::poly::span_room(kx::poly::viewport_clip());
+  qrix::SpanRecord* spans = qrix::poly::span_room(qrix::poly::viewport_clip());
   if (!spans) return;
   int count = 0;
   for (int32_t r = ys; r < ye; ++r) {

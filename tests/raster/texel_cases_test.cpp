@@ -172,11 +172,11 @@ TEST_F(TexelDrawing, CoordinatesPastTheTextureSampleItsLastColumnAndRow) {
   EXPECT_EQ(img.at(0, 0), 702u);
   EXPECT_EQ(img.at(20, 5), 702u);
   // The clamped values stay in the vertex slots.
-  EXPECT_EQ(kx::poly::poly_state.verts.u[1], 7);
+  EXPECT_EQ(qrix::poly::poly_state.verts.u[1], 7);
   // A sprite polygon with u = width and v = height samples the last texel.
   img.clear();
   img.bind();
-  auto& v = kx::poly::poly_state.verts;
+  auto& v = qrix::poly::poly_state.verts;
   const int xs[] = {0, 30, 0}, ys[] = {0, 0, 30};
   for (int i = 0; i < 3; ++i) v.x[i] = xs[i], v.y[i] = ys[i], v.u[i] = 8, v.v[i] = 4;
   EXPECT_EQ(QRIX_DrawSpritePoly(tex.desc, 3, r), 1);
@@ -311,7 +311,7 @@ TEST_F(TexelDrawing, SpriteQuadSplits) {
     }
   EXPECT_GT(drawn, 250);
   // After split 1 the slots hold corners 0, 2, 3.
-  auto& v = kx::poly::poly_state.verts;
+  auto& v = qrix::poly::poly_state.verts;
   EXPECT_EQ(v.x[1], 19);
   EXPECT_EQ(v.x[2], 1);
 }
