@@ -46,17 +46,11 @@ int gouraud_spans(int n, const PolyBounds& b, const ScanClip& clip, SpanRecord* 
   scan_walk(n, v.x, v.y, b, RgbAttributes{v.colour}, &clip, [&](int32_t y, const Chain<3>& L, const Chain<3>& R) {
     int32_t l, r;
     int32_t cl[3] = {L.a[0], L.a[1], L.a[2]}, cr[3] = {R.a[0], R.a[1], R.a[2]};
+    if (!attribute_span_ends<HClip>(L.x, R.x, clip, l, r)) return;
     if constexpr (HClip) {
-      l = fx_trunc(L.x);
-      r = fx_trunc(R.x);
-      if (l >= clip.x2 || r < clip.x1 || r - l < 1) return;
       clip_colour_ends(cl, cr, l, r, clip);
       l = std::max(l, clip.x1);
       r = std::min(r, clip.x2);
-      if (r <= l) return;
-    } else {
-      l = fx_floor(L.x);
-      r = fx_floor(R.x);
       if (r <= l) return;
     }
     SpanRecord& s = out[count++];

@@ -17,13 +17,9 @@ int spans(int n, const PolyVerts& verts, const PolyBounds& b, int32_t centre, bo
               int32_t l, r;
               int32_t u = L.a[0], v = L.a[1];
               int32_t cl[3] = {L.a[2], L.a[3], L.a[4]}, cr[3] = {R.a[2], R.a[3], R.a[4]};
-              int32_t du, dv;
+              if (!attribute_span_ends<HClip>(L.x, R.x, clip, l, r)) return;
+              const int32_t du = kx::wrap_sub(R.a[0], u) / (r - l), dv = kx::wrap_sub(R.a[1], v) / (r - l);
               if constexpr (HClip) {
-                l = fx_trunc(L.x);
-                r = fx_trunc(R.x);
-                if (l >= clip.x2 || r < clip.x1 || r - l < 1) return;
-                du = kx::wrap_sub(R.a[0], u) / (r - l);
-                dv = kx::wrap_sub(R.a[1], v) / (r - l);
                 if (shaded) clip_colour_ends(cl, cr, l, r, clip);
                 if (l < clip.x1) {
                   u = kx::wrap_add(u, kx::wrap_mul(du, clip.x1 - l));
@@ -32,12 +28,6 @@ int spans(int n, const PolyVerts& verts, const PolyBounds& b, int32_t centre, bo
                 }
                 r = std::min(r, clip.x2);
                 if (r <= l) return;
-              } else {
-                l = fx_floor(L.x);
-                r = fx_floor(R.x);
-                if (r <= l) return;
-                du = kx::wrap_sub(R.a[0], u) / (r - l);
-                dv = kx::wrap_sub(R.a[1], v) / (r - l);
               }
               SpanRecord& s = out[count++];
               s.y = y;
