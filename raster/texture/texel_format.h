@@ -57,6 +57,8 @@ inline bool usable_texture(const SurfaceDesc* t) {
 // True when every texel a walk of n steps from (u, v) by (du, dv) reads lies inside the
 // texture without clamping (the walk is linear, so its two ends decide).
 inline bool walk_inside(const TexView& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+  if (dv == 0 && du == 65536)  // along a row, one texel a pixel: unscaled textures
+    return u >= 0 && v >= 0 && (v >> 16) < t.height && (u >> 16) <= t.width - n;
   const int64_t ue = int64_t(u) + int64_t(du) * (n - 1), ve = int64_t(v) + int64_t(dv) * (n - 1);
   auto in = [](int64_t a, int32_t size) { return a >= 0 && a <= INT32_MAX && (a >> 16) < size; };
   return in(u, t.width) && in(ue, t.width) && in(v, t.height) && in(ve, t.height);

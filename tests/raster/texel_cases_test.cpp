@@ -411,3 +411,31 @@ TEST_F(TexelDrawing, TextureStrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A viewport wider than the 4096-texel line buffers: the span is drawn in pieces, every pixel
+// as one piece would draw it, and nothing past the span.
+TEST_F(TexelDrawing, ViewportWiderThanTheLineBuffers) {
+  constexpr int W = 5000;
+  Texture tex(FMT_XRGB32, 4600, 1, [](int x, int) { return x % 7 == 3 ? 0x00FF00FFu : uint32_t(x) * 0x010203u & 0xFFFFFF; });
+  QRIX_SetSurfaceDescMaskColour(tex.desc, 0x00FF00FF);
+  for (int bilinear : {0, 1}) {
+    PolyCanvas img(W, 1, FMT_XRGB32);
+    RecordPtr r(TPD_BuildSpriteDrawMode(1 | (bilinear ? int(0x80000000) : 0), 0xFFFFFF, 0, 0));
+    TPD_AddTexelEffect(r, TX_OR, nullptr, nullptr, int(0xFF000000), 0, 0, 0);  // through the line buffers
+    QRIX_SetMMXState(0);  // plain weights: a fraction of 0 keeps the texel
+    QRIX_DrawTexture(tex.desc, 200, 0, r);
+    for (int x = -1; x <= W; ++x) {
+      uint32_t want = img.guard_value();
+      if (x >= 200 && x < 4800 && (x - 200) % 7 != 3) {
+        const uint32_t t = uint32_t(x - 200) * 0x010203u & 0xFFFFFF;
+        // Bilinear on an unscaled row has fractions 0: the texel itself.
+        want = 0xFF000000u | t;
+      }
+      ASSERT_EQ(img.at(x, 0), want) << "x " << x << " bilinear " << bilinear;
+    }
+  }
+}
+
+}  // namespace
