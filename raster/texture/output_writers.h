@@ -7,9 +7,10 @@
 
 namespace qrix::texel {
 
-// Writes one piece of n destination pixels from p: the runs, their texels, the mask colour in
-// the destination's native form (for the gaps of the mask-off case) and the blend level.
-using WriterFn = void (*)(uint8_t* p, int n, const Run* runs, int nruns, const uint32_t* texels, uint32_t maskNative,
+// Writes one piece of n destination pixels from p: the runs, their texels (which the writer may
+// use up), the mask colour in the destination's native form (for the gaps of the mask-off case)
+// and the blend level.
+using WriterFn = void (*)(uint8_t* p, int n, const Run* runs, int nruns, uint32_t* texels, uint32_t maskNative,
                           int level);
 
 // Output modes on native values: a texel is packed to the destination format first (32-bit
@@ -36,7 +37,7 @@ using OutSub = ModeSub;   // destination minus texel, floored at 0
 
 // Mask on: run texels through the mode, pixels between runs untouched.
 template <class D, class M>
-void write_masked(uint8_t* p, int, const Run* runs, int nruns, const uint32_t* t, uint32_t, int level) {
+void write_masked(uint8_t* p, int, const Run* runs, int nruns, uint32_t* t, uint32_t, int level) {
   for (int r = 0; r < nruns; ++r) {
     uint8_t* q = p + runs[r].start * D::bpp;
     for (int i = 0; i < runs[r].length; ++i, q += D::bpp, ++t) D::store(q, M::template apply<D>(D::load(q), D::from_rgb(*t), level));
@@ -45,7 +46,7 @@ void write_masked(uint8_t* p, int, const Run* runs, int nruns, const uint32_t* t
 
 // Mask off: every pixel no run covers takes the mask colour; run texels through the mode.
 template <class D, class M>
-void write_filled(uint8_t* p, int n, const Run* runs, int nruns, const uint32_t* t, uint32_t mask, int level) {
+void write_filled(uint8_t* p, int n, const Run* runs, int nruns, uint32_t* t, uint32_t mask, int level) {
   int x = 0;
   auto fill = [&](int to) {
     for (uint8_t* q = p + x * D::bpp; x < to; ++x, q += D::bpp) D::store(q, mask);
@@ -82,7 +83,7 @@ template <class D> inline void alpha_pixel(uint8_t* q, uint32_t t) {
 }
 
 template <class D>
-void write_alpha(uint8_t* p, int, const Run* runs, int nruns, const uint32_t* t, uint32_t, int) {
+void write_alpha(uint8_t* p, int, const Run* runs, int nruns, uint32_t* t, uint32_t, int) {
   for (int r = 0; r < nruns; ++r) {
     uint8_t* q = p + runs[r].start * D::bpp;
     for (int i = 0; i < runs[r].length; ++i, q += D::bpp) alpha_pixel<D>(q, *t++);

@@ -2,6 +2,7 @@
 #include <tuple>
 #include <utility>
 #include "texture/fused_paths.h"
+#include "texture/row_writers.h"
 #include "texture/span_pipeline.h"
 
 namespace qrix::texel {
@@ -22,10 +23,16 @@ template <class T, class D, bool Fast> constexpr void fill_fused(PipelineTables&
   }
 }
 
-template <class D, size_t... M> constexpr void fill_writers(PipelineTables& t, std::index_sequence<M...>) {
-  ((t.masked[M + 1][D::code] = &write_masked<D, std::tuple_element_t<M, OutModes>>), ...);
-  t.filled[0][D::code] = &write_filled<D, OutCopy>;
-  t.filled[1][D::code] = &write_filled<D, OutHalf>;
+template <class D, bool Fast, size_t... M> constexpr void fill_writers(PipelineTables& t, std::index_sequence<M...>) {
+  if constexpr (Fast) {
+    ((t.masked[M + 1][D::code] = &write_masked_rows<D, int(M) + 1, std::tuple_element_t<M, OutModes>>), ...);
+    t.filled[0][D::code] = &write_filled_rows<D, false, OutCopy>;
+    t.filled[1][D::code] = &write_filled_rows<D, true, OutHalf>;
+  } else {
+    ((t.masked[M + 1][D::code] = &write_masked<D, std::tuple_element_t<M, OutModes>>), ...);
+    t.filled[0][D::code] = &write_filled<D, OutCopy>;
+    t.filled[1][D::code] = &write_filled<D, OutHalf>;
+  }
   t.alpha[D::code] = &write_alpha<D>;
 }
 
@@ -46,7 +53,7 @@ template <class T, bool Fast, size_t... D> constexpr void fill_texture(PipelineT
 template <bool Fast, size_t... F> constexpr PipelineTables make_tables(std::index_sequence<F...>) {
   PipelineTables t{};
   (fill_texture<std::tuple_element_t<F, Formats>, Fast>(t, std::make_index_sequence<5>()), ...);
-  (fill_writers<std::tuple_element_t<F, Formats>>(t, std::make_index_sequence<5>()), ...);
+  (fill_writers<std::tuple_element_t<F, Formats>, Fast>(t, std::make_index_sequence<5>()), ...);
   return t;
 }
 
