@@ -71,9 +71,14 @@ template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, 
       if (skipped == 0xFFFF) continue;
       const __m128i copy = _mm_cmpgt_epi32(a, top);
       if constexpr (D::bpp == 4) {
+        const int copied = _mm_movemask_epi8(copy);
+        if (skipped == 0 && copied == 0xFFFF) {  // four opaque texels: the destination is not read
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), t);
+          continue;
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i out = t;
-        if (_mm_movemask_epi8(copy) != 0xFFFF) {
+        if (copied != 0xFFFF) {
           const __m128i n256 = _mm_set1_epi16(256);
           const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
           const __m128i alo = _mm_unpacklo_epi32(a2, a2), ahi = _mm_unpackhi_epi32(a2, a2);
