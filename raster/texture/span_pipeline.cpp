@@ -33,7 +33,7 @@ void fill_gouraud(const SpanRecord& s, int w, int k0, const Run* runs, int nruns
 }  // namespace
 
 void draw_textured_spans(const Buffer& dst, const SurfaceDesc* tex, const SpanRecord* spans, int count,
-                         const TexelPipeline* rec) {
+                         const TexelPipeline* rec, bool inside) {
   const PipelineTables* T = g_lines.tables;
   if (!T || !rec || !spans || count <= 0 || !usable_texture(tex)) return;
   const int mode = rec->outputMode, df = dst.format, tf = tex->type;
@@ -61,7 +61,7 @@ void draw_textured_spans(const Buffer& dst, const SurfaceDesc* tex, const SpanRe
     const int w = s.xRight - s.xLeft;
     if (w < 1) continue;
     uint8_t* row = dst.row(s.y) + intptr_t(s.xLeft) * dbpp;
-    if (fused && walk_inside(view, s.uLeft, s.vLeft, s.uStep, s.vStep, w)) {
+    if (fused && (inside || walk_inside(view, s.uLeft, s.vLeft, s.uStep, s.vStep, w))) {
       fused(row, w, view, s.uLeft, s.vLeft, s.uStep, s.vStep, key, maskNative);
       continue;
     }

@@ -33,8 +33,9 @@ extern const PipelineTables kFastTables;
 void run_effects(const TexelPipeline& r, int n);
 
 // Draws count spans of the texture into dst through the record; nothing for a null or empty
-// texture, a null record, output mode 0 or an unknown format.
+// texture, a null record, output mode 0 or an unknown format. inside: the producer guarantees
+// that every span's walk stays in the texture (the copy paths then skip their check).
 void draw_textured_spans(const Buffer& dst, const SurfaceDesc* texture, const SpanRecord* spans, int count,
-                         const TexelPipeline* record);
+                         const TexelPipeline* record, bool inside = false);
 
 }  // namespace qrix::texel

@@ -21,7 +21,9 @@ int draw_polygon(SurfaceDesc* texture, int n, TexelPipeline* record, int32_t cen
   qrix::SpanRecord* spans = qrix::poly::span_room(clip);
   if (!spans) return 1;
   const int count = qrix::poly::textured_spans(n, v, centre, record->gouraud != 0, clip, spans);
-  qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record);
+  // Coordinates clamped into the texture interpolate inside it, while vertex value x 65536 fits.
+  const bool inside = texture->width <= 32767 && texture->height <= 32767;
+  qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record, inside);
   return 1;
 }
 

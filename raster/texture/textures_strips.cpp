@@ -67,7 +67,8 @@ KXAPI void KXCALL QRIX_DrawTexture(SurfaceDesc* texture, int x, int y, TexelPipe
     s.vLeft = int32_t(uint32_t(r - y) << 16);
     s.uStep = 65536;
   }
-  qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record);
+  qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record,
+                                   texture->width <= 32767 && texture->height <= 32767);
 }
 
 // Row y from (xa, ua, va) to (xb, ub, vb); raw texels, the texture in the destination's format.
