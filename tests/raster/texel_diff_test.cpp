@@ -153,6 +153,21 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
                refGouraud);
   qrix::Buffer dst{got.origin(), got.pitch, c.dest};
   qrix::texel::draw_textured_spans(dst, &tex.desc, spans.data(), int(spans.size()), &rec);
+  // Without effects the copy and alpha paths go straight from the texture; a skipped effect
+  // code sends the same record through the line buffers, which must give the same bytes.
+  if (rec.effects[0].code == 0) {
+    TexelPipeline general = rec;
+    TPD_AddTexelEffect(&general, 8, nullptr, nullptr, 0, 0, 0, 0);
+    Canvas viaLines = before;
+    qrix::texel::draw_textured_spans({viaLines.origin(), viaLines.pitch, c.dest}, &tex.desc, spans.data(),
+                                     int(spans.size()), &general);
+    if (viaLines.mem != got.mem) {
+      ADD_FAILURE() << "the direct path and the line buffers disagree: texture " << c.texture << ", destination "
+                    << c.dest << ", mask " << rec.maskFlag << " compression " << rec.maskCompression << " mode "
+                    << rec.outputMode << " sse2 " << sse2;
+      return false;
+    }
+  }
   g_raster.sse2 = true;
   g_raster.mmx = 0;
   changed += got.mem != before.mem;
