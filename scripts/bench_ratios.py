@@ -20,9 +20,7 @@ def ratios(runs):
     for r in runs:
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
             continue
-        name = r.get("run_name", r["name"])
-        if "/repeats:" in name:  # explicit repetitions report under CASE/IMPL/repeats:N
-            name = name[: name.index("/repeats:")]
+        name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
         case, _, impl = name.rpartition("/")
         cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
     rows = []
