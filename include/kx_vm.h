@@ -497,6 +497,94 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_N
 
 /* ---- Window and mouse -------------------------------------------------------------------- */
 
+struct IDirectInputDevice7;
+
+/* Window record (a host-made bank of at least 164 bytes); the gaps are the host's. */
+typedef struct WindowRecord {
+  int32_t host0[2];
+  void* handle;                        /* HWND */
+  int32_t host12;
+  struct {                             /* a 44-byte WINDOWPLACEMENT, refreshed by the operations */
+    uint32_t length, flags, showCmd;
+    int32_t minX, minY, maxX, maxY;
+    int32_t left, top, right, bottom;  /* rcNormalPosition */
+  } placement;
+  int32_t host60[25];
+  int32_t closeRequests;               /* the host adds one per close request */
+} WindowRecord;
+
+/* The screen surface record (bank type 8) with its mouse fields, at least 180 bytes. */
+typedef struct ScreenMouseRecord {
+  ScreenSurfaceRecord surface;
+  int32_t hasMouse;                    /* non-zero when there is a mouse device */
+  struct IDirectInputDevice7* mouse;
+  int32_t host104[8];
+  int32_t frozen;                      /* non-zero: updates leave x, y and their moves alone */
+  int32_t host140[2];
+  int32_t x, y;                        /* 0 <= x < width, 0 <= y < height */
+  int32_t wheel;                       /* accumulated by KX_MouseZ */
+  int32_t buttons;                     /* bit 0 button 1 .. bit 3 button 4 */
+  int32_t moveX, moveY, moveZ;         /* of the last update */
+  int32_t acquired;
+} ScreenMouseRecord;
+
+KX_LAYOUT_CHECK(offsetof(WindowRecord, handle) == 8 && offsetof(WindowRecord, placement) == 16 &&
+                offsetof(WindowRecord, placement.left) == 44 && offsetof(WindowRecord, placement.bottom) == 56 &&
+                offsetof(WindowRecord, closeRequests) == 160 && sizeof(WindowRecord) == 164,
+                "window record layout");
+KX_LAYOUT_CHECK(offsetof(ScreenMouseRecord, hasMouse) == 96 && offsetof(ScreenMouseRecord, mouse) == 100 &&
+                offsetof(ScreenMouseRecord, frozen) == 136 && offsetof(ScreenMouseRecord, x) == 148 &&
+                offsetof(ScreenMouseRecord, wheel) == 156 && offsetof(ScreenMouseRecord, buttons) == 160 &&
+                offsetof(ScreenMouseRecord, moveX) == 164 && offsetof(ScreenMouseRecord, acquired) == 176 &&
+                sizeof(ScreenMouseRecord) == 180,
+                "screen mouse fields");
+
+/* Window record operations; index 0 or a bank too small for the record does nothing (0). */
+KXAPI void KXCALL KX_PositionWindow(int window, int x, int y) KX_NOEXCEPT;
+KXAPI void KXCALL KX_SizeWindow(int window, int width, int height) KX_NOEXCEPT;
+/* Centres the window on the usable display, keeping its size. */
+KXAPI void KXCALL KX_CenterWindow(int window) KX_NOEXCEPT;
+/* Places the window over the whole usable display. */
+KXAPI void KXCALL KX_FullScreenWindow(int window) KX_NOEXCEPT;
+/* Left, top, width and height of the refreshed placement. */
+KXAPI int KXCALL KX_GetWindowX(int window) KX_NOEXCEPT;
+KXAPI int KXCALL KX_GetWindowY(int window) KX_NOEXCEPT;
+KXAPI int KXCALL KX_GetWindowWidth(int window) KX_NOEXCEPT;
+KXAPI int KXCALL KX_GetWindowHeight(int window) KX_NOEXCEPT;
+KXAPI void* KXCALL KX_GetWindowHandle(int window) KX_NOEXCEPT;
+/* 1 and one close request fewer when there is one, else 0. */
+KXAPI int KXCALL KX_GetWindowClose(int window) KX_NOEXCEPT;
+/* The title (at most 1023 characters) into the string, grown to 1024 first. */
+KXAPI void KXCALL KX_GetWindowTitle(int window, int string) KX_NOEXCEPT;
+KXAPI void KXCALL KX_SetWindowTitle(int window, int string) KX_NOEXCEPT;
+
+/* Raw window handle operations. */
+KXAPI int KXCALL KX_PositionHWND(void* hwnd, int x, int y) KX_NOEXCEPT;
+KXAPI int KXCALL KX_GetHWNDX(void* hwnd) KX_NOEXCEPT;
+KXAPI int KXCALL KX_GetHWNDY(void* hwnd) KX_NOEXCEPT;
+KXAPI int KXCALL KX_ShapeHWND(void* hwnd, int x, int y, int width, int height) KX_NOEXCEPT;
+/* The window's application instance, kept as the process's; 0 for a zero handle. */
+KXAPI void* KXCALL KX_GetHinstance(void* hwnd) KX_NOEXCEPT;
+
+/* Mouse operations on a screen record; index 0, a bad index or no device: 0. */
+KXAPI int KXCALL KX_MouseAquire(int screen) KX_NOEXCEPT;
+/* Reads the device: moves, clamped position, wheel move, buttons; 1 on success. */
+KXAPI int KXCALL KX_MouseUpdateInputState(int screen) KX_NOEXCEPT;
+KXAPI int KXCALL KX_MouseButton(int screen) KX_NOEXCEPT;
+KXAPI int KXCALL KX_MouseX(int screen) KX_NOEXCEPT;
+KXAPI int KXCALL KX_MouseY(int screen) KX_NOEXCEPT;
+/* Adds the last wheel move to the accumulated wheel value and returns it. */
+KXAPI int KXCALL KX_MouseZ(int screen) KX_NOEXCEPT;
+/* The last move, cleared by the read. */
+KXAPI int KXCALL KX_MouseMoveX(int screen) KX_NOEXCEPT;
+KXAPI int KXCALL KX_MouseMoveY(int screen) KX_NOEXCEPT;
+KXAPI int KXCALL KX_MouseMoveZ(int screen) KX_NOEXCEPT;
+
+/* The first function key held down, 1 (F1) to 12 (F12), from the key-state table; 0 for none. */
+KXAPI int KXCALL KX_KeyStateFKEYS(void) KX_NOEXCEPT;
+/* Entry n of the debug table (64 entries, nothing fills them); 0 outside it. */
+KXAPI int KXCALL KX_WindowDebug(int n) KX_NOEXCEPT;
+KXAPI int KXCALL KX_WindowDebug2(int n) KX_NOEXCEPT;
 
 /* Our addition: the key-state table, 256 entries of 8 bytes indexed by DirectInput key code; an
    entry's first 32-bit word is 0 while its key is held down and 1 while it is up. The host
