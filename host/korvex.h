@@ -6,6 +6,7 @@
 #include <vector>
 #include "api.h"
 #include "exports.h"
+#include "input.h"
 #include "kx_platform.h"
 #include "program_file.h"
 
@@ -14,6 +15,7 @@ namespace kx::host {
 struct Options {
   std::string program;
   std::string screenshot;   // PNG of the screen at the end, when set
+  std::string input;        // input file replayed by frame number, when set
   int frames = 0;           // end after this many presented frames; 0: no limit
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
@@ -26,6 +28,9 @@ enum { EXIT_ENDED = 0, EXIT_STARTUP = 1, EXIT_REFUSED = 2, EXIT_FAULT = 3 };
 class Window {
  public:
   virtual ~Window() = default;
+  Input* input = nullptr;    // receives the close button and the mouse when set
+  // The SDL_Window* behind it, for the window stand-in to act on.
+  virtual void* native() = 0;
   // Shows a frame of 0x00RRGGBB pixels; false once the user closed the window.
   virtual bool present(const uint32_t* pixels, int width, int height) = 0;
   virtual bool closed() = 0;
@@ -92,6 +97,15 @@ class Host {
   bool window_tried_ = false;
   int frames_ = 0;
   int exit_ = EXIT_ENDED;
+  // The window record (its bank, the window stand-in it names) and the mouse.
+  int window_bank_ = 0;
+  HWND hwnd_ = nullptr;
+  Input input_;
+  bool open_window_record(std::string& error);
+  void fill_mouse_fields(uint8_t* record);
+  void close_window_record();
+  void drop_window();
+  void bind_keys();  // the SDL window goes; the window stand-in falls back to its model
 };
 
 }  // namespace kx::host

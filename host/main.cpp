@@ -8,7 +8,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: korvex run PROGRAM.kxp [--frames N] [--screenshot FILE.png] [--headless] [--budget N] [--trace]\n");
+               "usage: korvex run PROGRAM.kxp [--frames N] [--screenshot FILE.png] [--headless] [--budget N] [--trace] [--input FILE]\n");
   return 2;
 }
 
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--frames") && has_value) { if (!number(argv[++i], opt.frames)) return usage(); }
     else if (!std::strcmp(a, "--budget") && has_value) { if (!number(argv[++i], opt.budget) || !opt.budget) return usage(); }
     else if (!std::strcmp(a, "--screenshot") && has_value) opt.screenshot = argv[++i];
+    else if (!std::strcmp(a, "--input") && has_value) opt.input = argv[++i];
     else if (a[0] == '-' || !opt.program.empty()) return usage();
     else opt.program = a;
   }

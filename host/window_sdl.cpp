@@ -1,4 +1,4 @@
-// The SDL2 window: the screen shown at each sync; the close button ends the program.
+// The SDL2 window: the screen shown at each sync; the close button and the mouse to the input.
 #include <SDL.h>
 #include "korvex.h"
 
@@ -23,11 +23,31 @@ class SdlWindow final : public Window {
   }
   bool closed() override {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
-    return closed_;
+    bool asked = false;  // one click brings a window close and a quit: one request
+    while (SDL_PollEvent(&e)) {
+      const bool close = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+      if (close || (e.type == SDL_QUIT && !asked)) {
+        asked = asked || close;
+        if (input) input->close_request();
+        else closed_ = true;
+      }
+      if (input) mouse(e);
+    }
+    return closed_ || (input && input->ended());
   }
   void wait(int ms) override { SDL_Delay(Uint32(ms)); }
+  void* native() override { return window_; }
+
+  // Moves, wheel turns (120 a notch) and buttons 1 to 4 to the mouse device.
+  void mouse(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) input->move(e.motion.xrel, e.motion.yrel);
+    if (e.type == SDL_MOUSEWHEEL) input->wheel(e.wheel.y * 120);
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      const int b = e.button.button;
+      const int index = b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : b == SDL_BUTTON_X1 ? 3 : -1;
+      input->button(index, e.type == SDL_MOUSEBUTTONDOWN);
+    }
+  }
 
  private:
   SDL_Window* window_;
