@@ -167,12 +167,6 @@ TEST(KorvexInput, BadInputFilesAreRefusedWithTheLine) {
   std::remove(p.c_str());
 }
 
-struct Pixel {
-  int x, y;
-  uint32_t rgb;
-  const char* what;
-};
-
 // The tile-map example driven by its input file: the frame on screen when the close request came.
 TEST(KorvexExamples, TileMapScrollsAndFollowsTheMouse) {
   const std::string png = test::temp_path("tilemap.png");
@@ -191,15 +185,13 @@ TEST(KorvexExamples, TileMapScrollsAndFollowsTheMouse) {
     const int col = (x + 14) / 16, row = y / 16;
     EXPECT_EQ(rgb[size_t(y) * 320 + size_t(x)], palette[(col + row) & 3]) << x << ", " << y;
   }
-  const Pixel expected[] = {
+  test::expect_pixels(rgb, 320, {
       {103, 78, 0xFF0000, "cursor centre, button 1 held"},
       {97, 78, 0xFF0000, "cursor bar, left end"},
       {103, 84, 0xFF0000, "cursor bar, bottom end"},
       {96, 78, 0x605020, "left of the cursor: column 6, row 4, value 2"},
       {17, 50, 0x000000, "the gap between tiles"},
-  };
-  for (const Pixel& p : expected)
-    EXPECT_EQ(rgb[size_t(p.y) * 320 + size_t(p.x)], p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+  });
   std::remove(png.c_str());
 }
 

@@ -20,6 +20,15 @@ ScreenMouseRecord* find_mouse(int bank) noexcept {
   return s && s->hasMouse && s->mouse ? s : nullptr;
 }
 
+// A move field read once: cleared by the read.
+int take_move(int screen, int32_t ScreenMouseRecord::*field) noexcept {
+  ScreenMouseRecord* s = find_screen(screen);
+  if (!s) return 0;
+  const int m = s->*field;
+  s->*field = 0;
+  return m;
+}
+
 int clamp_to(int v, int size) noexcept { return v < 0 ? 0 : v >= size ? size - 1 : v; }
 
 }  // namespace
@@ -91,31 +100,11 @@ KXAPI int KXCALL KX_MouseZ(int screen) noexcept {
 }
 
 // Takes the last x move.
-KXAPI int KXCALL KX_MouseMoveX(int screen) noexcept {
-  ScreenMouseRecord* s = find_screen(screen);
-  if (!s) return 0;
-  const int m = s->moveX;
-  s->moveX = 0;
-  return m;
-}
-
+KXAPI int KXCALL KX_MouseMoveX(int screen) noexcept { return take_move(screen, &ScreenMouseRecord::moveX); }
 // Takes the last y move.
-KXAPI int KXCALL KX_MouseMoveY(int screen) noexcept {
-  ScreenMouseRecord* s = find_screen(screen);
-  if (!s) return 0;
-  const int m = s->moveY;
-  s->moveY = 0;
-  return m;
-}
-
+KXAPI int KXCALL KX_MouseMoveY(int screen) noexcept { return take_move(screen, &ScreenMouseRecord::moveY); }
 // Takes the last wheel move.
-KXAPI int KXCALL KX_MouseMoveZ(int screen) noexcept {
-  ScreenMouseRecord* s = find_screen(screen);
-  if (!s) return 0;
-  const int m = s->moveZ;
-  s->moveZ = 0;
-  return m;
-}
+KXAPI int KXCALL KX_MouseMoveZ(int screen) noexcept { return take_move(screen, &ScreenMouseRecord::moveZ); }
 
 // The first of F1..F12 held down.
 KXAPI int KXCALL KX_KeyStateFKEYS(void) noexcept {
