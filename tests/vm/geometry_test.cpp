@@ -103,7 +103,8 @@ class Mesh : public BankFixture {
     MeshFace f{};
     f.corners = int32_t(corners.size());
     int i = 0;
-    for (int c : corners) f.corner[i] = {c, {100 + i, 200 + i, 300 + i}, 0}, ++i;
+    for (int c : corners)
+      if (i < 4) f.corner[i] = {c, {100 + i, 200 + i, 300 + i}, 0}, ++i;  // a fifth only counts
     return f;
   }
   static const ProjectedVertex* vertices() { return static_cast<const ProjectedVertex*>(VM_MeshCachePtr(0)); }
