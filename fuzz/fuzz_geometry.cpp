@@ -27,11 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r->imageType.type = KX_SURFACE_DDRAW;
   KX_SetCurrentSurface(screen);
   std::vector<int> maps;
+  // Sizes: small, the edges below 0, or one so large it is refused before any allocation (a
+  // merely large one would only measure calloc).
+  auto extent = [&] { return in.byte() > 250 ? 0x7FFFFFFF : in.range(-3, 40); };
   auto map = [&] { return maps.empty() || in.byte() > 240 ? in.range(-2, 40) : maps[in.byte() % maps.size()]; };
   for (int step = 0; step < 48 && !in.empty(); ++step) {
     switch (in.byte() % 8) {
-      case 0: maps.push_back(KX_MapCreate(in.i32(), in.coordinate(0, 6))); break;
-      case 1: { int m = map(), n = in.coordinate(0, 6), w = in.coordinate(0, 30); KX_MapCreateLevel(m, n, w, in.coordinate(0, 30), in.byte() & 1); } break;
+      case 0: maps.push_back(KX_MapCreate(in.i32(), extent())); break;
+      case 1: { int m = map(), n = in.coordinate(0, 6), w = extent(); KX_MapCreateLevel(m, n, w, extent(), in.byte() & 1); } break;
       case 2: { int m = map(); KX_MapDeleteLevel(m, in.coordinate(0, 6)); } break;
       case 3: { int m = map(), n = in.coordinate(0, 6); KX_MapGetLevelPtr(m, n); KX_MapGetLevelWidth(m, n); KX_MapGetLevelHeight(m, n); KX_MapGetLevels(m); } break;
       case 4: KX_MapDelete(map()); break;
