@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
+#include "signals.h"
 
 namespace kx::host {
 namespace {
@@ -100,6 +101,9 @@ bool Host::start(std::string& error) {
     if (!open_screen(640, 480, 32, error)) return false;
     step("screen 640x480x32 in bank " + std::to_string(screen_.bank));
   }
+  // Every key up until the window reports one down.
+  if (api_.key_state_table) keys_.table = static_cast<int32_t*>(api_.key_state_table());
+  keys_.all_up();
   if (!open_window_record(error)) return false;
   step("window record in bank " + std::to_string(window_bank_) + ", mouse device in the screen record");
   // 4. The program context: one word more than the image, holding END, so running off the
@@ -257,7 +261,7 @@ int Host::prepare() {
     std::fprintf(stderr, "korvex: start-up: %s\n", error.c_str());
     return EXIT_STARTUP;
   }
-  bind_keys();
+  input_.key = [this](int code, bool down) { keys_.set(code, down); };
   input_.replay(0);
   return 0;
 }
@@ -265,6 +269,7 @@ int Host::prepare() {
 int Host::run() {
   if (const int status = prepare()) return status;
   std::string error;
+  install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
   if (!opt_.screenshot.empty()) {

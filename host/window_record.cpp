@@ -49,16 +49,4 @@ void Host::drop_window() {
   window_.reset();
 }
 
-// Keys of the input file into KX_VM's key-state table, every key up to begin with.
-void Host::bind_keys() {
-  const KxExport* row = exports_.find_plain("KX_KeyStateTable");
-  auto* table = row ? reinterpret_cast<void* KXCALL (*)() noexcept>(row->address)() : nullptr;
-  auto* words = static_cast<int32_t*>(table);
-  if (!words) return;
-  for (int k = 0; k < 256; ++k) words[2 * k] = 1;
-  input_.key = [words](int code, bool down) {
-    if (code > 0 && code < 256) words[2 * code] = down ? 0 : 1;
-  };
-}
-
 }  // namespace kx::host

@@ -1,6 +1,12 @@
-// The SDL2 window: the screen shown at each sync; the close button and the mouse to the input.
+// The SDL2 window: the screen shown at each sync, the keyboard into the key-state table, the
+// mouse and the close button to the input; Esc ends the program.
 #include <SDL.h>
+#include "key_codes.h"
 #include "korvex.h"
+
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_F12 == 69 && SDL_SCANCODE_UP == 82 &&
+                  SDL_SCANCODE_RGUI == 231,
+              "SDL scancodes are USB HID usages");
 
 namespace kx::host {
 namespace {
@@ -31,6 +37,7 @@ class SdlWindow final : public Window {
         if (input) input->close_request();
         else closed_ = true;
       }
+      if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !e.key.repeat) key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
       if (input) mouse(e);
     }
     return closed_ || (input && input->ended());
@@ -49,6 +56,13 @@ class SdlWindow final : public Window {
     }
   }
 
+  // SDL numbers scancodes by USB HID usage; the table gives each one's DirectInput code.
+  void key(SDL_Scancode scancode, bool down) {
+    const int code = key_code_of_usb(int(scancode));
+    if (keyboard) keyboard->set(code, down);
+    if (down && code == kKeyEscape) closed_ = true;  // Esc ends the run
+  }
+
  private:
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -59,6 +73,7 @@ class SdlWindow final : public Window {
 }  // namespace
 
 std::unique_ptr<Window> open_window(int width, int height, const std::string& title, std::string& why) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // korvex handles SIGINT and SIGTERM itself
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("SDL2: ") + SDL_GetError();
     return nullptr;
