@@ -47,13 +47,12 @@ demo:
 bench:
 	scripts/bootstrap
 	$(MAKE) build
-	$(BUILD)/bin/kx_bench --benchmark_format=json --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
-	python3 scripts/bench_ratios.py $(BUILD)/bench.json
+	@python3 scripts/bench_ratios.py --run $(BUILD)/bin/kx_bench $(BUILD)/bench.json
 
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry
 fuzz:
 	scripts/bootstrap fuzz
 	cmake -S . -B build-fuzz -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-clang.cmake \

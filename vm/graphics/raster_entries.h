@@ -12,19 +12,7 @@ namespace kx::graphics {
 // their export carry the rasteriser's argument list here until the prototype lands, and then
 // move up to the derived list (dropping the type).
 namespace entry {
-// Rasteriser exports not yet in kx_qrix.h, with their argument lists.
-using ShadeBox = void KXCALL(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int flags);
-using Blit = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int mask, int masked);
-using BlitFX = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int effect, int mask, int p1,
-                          int p2, int p3, int p4);
-using Fade = void KXCALL(void* desc, int percent);
-using GreyScale = void KXCALL(void* desc);
-using PhongMap = void KXCALL(void* desc, int lightX, int lightY, int colour, float intensity, float falloff,
-                            int ignored);
-using Light = void KXCALL(void* desc, int lightX, int lightY, float intensity, float falloff, int ignored);
-using MirrorRect = void KXCALL(void* rect, int horizontal, int vertical);
-using QuadT = void KXCALL(void* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
-                         int y2, int u2, int v2, int x3, int y3, int u3, int v3, void* record);
+// Rasteriser exports not yet in kx_qrix.h, with their argument lists (none at present).
 // The type of an entry whose prototype is in kx_qrix.h.
 template <class Prototype> using Of = kx::PlainFn<Prototype>;
 }  // namespace entry
@@ -47,19 +35,19 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(DrawShape, QRIX_Draw_Shape_Span_Buffer)                    \
   X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc)                   \
   X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
-  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)
+  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)                   \
+  X(QuadT, QRIX_QuadT)                                         \
+  X(ShadeBox, QRIX_ShadeBox)                                   \
+  X(Blit, QRIX_Blit)                                           \
+  X(BlitFX, QRIX_BlitFX)                                       \
+  X(FillRectFade, QRIX_FillRect_Fade)                          \
+  X(FillRectGreyScale, QRIX_FillRect_GreyScale)                \
+  X(FillRectPhongMap, QRIX_FillRect_PhongMap)                  \
+  X(FillRectLight, QRIX_FillRect_Light)                        \
+  X(MirrorRect, QRIX_MirrorRect)
 
 // X(member, export, type): entries KX_VM calls whose export is not in kx_qrix.h yet.
-#define KX_RASTER_CALLED_PENDING(X)                            \
-  X(ShadeBox, QRIX_ShadeBox, entry::ShadeBox)                  \
-  X(Blit, QRIX_Blit, entry::Blit)                              \
-  X(BlitFX, QRIX_BlitFX, entry::BlitFX)                        \
-  X(FillRectFade, QRIX_FillRect_Fade, entry::Fade)             \
-  X(FillRectGreyScale, QRIX_FillRect_GreyScale, entry::GreyScale) \
-  X(FillRectPhongMap, QRIX_FillRect_PhongMap, entry::PhongMap) \
-  X(FillRectLight, QRIX_FillRect_Light, entry::Light)          \
-  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)            \
-  X(QuadT, QRIX_QuadT, entry::QuadT)
+#define KX_RASTER_CALLED_PENDING(X)
 
 // X(member, export): looked up and kept, never called by KX_VM; named by their prototype.
 #define KX_RASTER_KEPT(X)                                      \
@@ -71,17 +59,17 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(QuadG, QRIX_QuadG)                                         \
   X(HoriGouraudStrip, QRIX_HoriGouraudStrip)                   \
   X(VertGouraudStrip, QRIX_VertGouraudStrip)                   \
+  X(TriT, QRIX_TriT)                                           \
+  X(HoriTextureStrip, QRIX_HoriTextureStrip)                   \
+  X(VertTextureStrip, QRIX_VertTextureStrip)                   \
   X(Rnd, KX_Rnd)
 
 // X(member, export, argument words): kept entries whose export is not in kx_qrix.h yet.
 #define KX_RASTER_KEPT_PENDING(X)                              \
-  X(TriT, QRIX_TriT, 14)                                       \
   X(TriTG, QRIX_TriTG, 17)                                     \
   X(TriTI, QRIX_TriTI, 17)                                     \
   X(QuadTG, QRIX_QuadTG, 22)                                   \
-  X(QuadTI, QRIX_QuadTI, 22)                                   \
-  X(HoriTextureStrip, QRIX_HoriTextureStrip, 8)                \
-  X(VertTextureStrip, QRIX_VertTextureStrip, 8)
+  X(QuadTI, QRIX_QuadTI, 22)
 
 // One pointer per name, null while unbound or when the library lacks the name.
 struct RasterEntries {
