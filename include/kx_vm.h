@@ -711,6 +711,38 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_N
 
 /* ---- Image lifecycle, blits and effects -------------------------------------------------- */
 
+/* Images belong to a screen and own up to three stores, by creation flag: KX_IMAGE_DDRAW an
+   off-screen surface (system memory with KX_IMAGE_SYSTEMMEMORY), KX_IMAGE_FX a pixel bank,
+   KX_IMAGE_TEXTURE a texture. Every command refuses a bad index with 0 (-1 for KX_ImageClone). */
+/* New image of that size for the screen, its stores cleared to 0; 0 on failure, having released
+   whatever it made. */
+KXAPI int KXCALL KX_ImageCreate(int screen, int width, int height, int depth, int flags) KX_NOEXCEPT;
+/* Releases the image's stores and its bank (its screen becomes current if it was); 1, or 0. */
+KXAPI int KXCALL KX_ImageDelete(int image) KX_NOEXCEPT;
+/* New image with the same flags and copies of each store; -1 without a living screen, 0 when
+   creation failed. */
+KXAPI int KXCALL KX_ImageClone(int image) KX_NOEXCEPT;
+/* The older clone: a copy of the record with its own surface and its own FX pixels, no texture;
+   0 on failure. */
+KXAPI int KXCALL KX_ImageClone_ORIGINAL(int image) KX_NOEXCEPT;
+/* With what bit 0 and flags bit 1: copies the DirectDraw surface's pixels into the FX image. 0. */
+KXAPI int KXCALL KX_ImageSync(int image, int what, int flags) KX_NOEXCEPT;
+/* Turns the image into an FX image for good (surface pixels synced first); 1, or 0. */
+KXAPI int KXCALL KX_ImagePrepareFX(int image) KX_NOEXCEPT;
+/* Sets the mask colour (RGB) and the surfaces' source colour keys to it; 1, or 0. */
+KXAPI int KXCALL KX_ImageMaskColour(int image, int colour) KX_NOEXCEPT;
+/* The mask colour, 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetMaskColour(int image) KX_NOEXCEPT;
+/* Draw to and read from store `type` (1, 2 or 4) when the creation flags have it. 0. */
+KXAPI int KXCALL KX_ImageRenderTo(int image, int type) KX_NOEXCEPT;
+/* The store drawn to (1, 2 or 4), 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetRenderTo(int image) KX_NOEXCEPT;
+/* The creation flags, 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetType(int image) KX_NOEXCEPT;
+/* Non-zero: starts caching texture changes and returns flag; 0: stops (no scene to end without a
+   Direct3D device) and returns 0. */
+KXAPI int KXCALL KX_CacheTexturesChanges(int flag) KX_NOEXCEPT;
+
 
 /* ---- Window and mouse -------------------------------------------------------------------- */
 
