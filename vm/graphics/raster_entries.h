@@ -46,7 +46,9 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc)                   \
   X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
   X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)                   \
-  X(QuadT, QRIX_QuadT)
+  X(QuadT, QRIX_QuadT)                                         \
+  X(TexelAlloc, TPD_Alloc)                                     \
+  X(TexelFree, TPD_Free)
 
 // X(member, export, type): entries KX_VM calls whose export is not in kx_qrix.h yet.
 #define KX_RASTER_CALLED_PENDING(X)                            \
