@@ -8,6 +8,7 @@
 #include "kx_platform.h"
 #include "kx_qrix.h"
 #include "kx_vm.h"
+#include "screen_record.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ struct Api {
 
 constexpr int kW = 160, kH = 120;
 constexpr int kBytes[5] = {0, 2, 2, 3, 4};
-constexpr int kDepth[5] = {0, 16, 16, 24, 32};
 
 class DrawingE2E : public ::testing::TestWithParam<int> {
  protected:
@@ -82,22 +82,13 @@ class DrawingE2E : public ::testing::TestWithParam<int> {
     format_ = GetParam();
     ddraw_ = KX_CreateDirectDraw(kW, kH, format_);
     ASSERT_NE(ddraw_, nullptr);
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(ddraw_->CreateSurface(&desc, &surface_, nullptr), DD_OK);
+    surface_ = test::create_primary(ddraw_);
+    ASSERT_NE(surface_, nullptr);
 
     screen_ = api_.VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
     auto* r = static_cast<ScreenSurfaceRecord*>(api_.VM_BankPtr(screen_));
     ASSERT_NE(r, nullptr);
-    r->size = SurfaceSize{kW, kH, kDepth[format_]};
-    r->viewport = Viewport{0, 0, kW, kH};
-    r->lock.format = format_;
-    r->imageType = ImageType{KX_IMAGE_DDRAW, KX_SURFACE_DDRAW};
-    r->ddraw = ddraw_;
-    r->surface = surface_;
+    test::fill_screen_record(r, kW, kH, format_, ddraw_, surface_);
     api_.KX_SetCurrentSurface(screen_);
     ASSERT_EQ(api_.KX_GetCurrentSurface(), screen_);
 
