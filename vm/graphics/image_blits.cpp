@@ -24,25 +24,22 @@ struct BlitRects {
   bool clipped = false;
 };
 
-// Clips the destination to the viewport, moving the source's edges by the same amounts. Touching
-// the right or bottom edge counts as clipped.
+// Clips one axis of the destination to [lo, hi), moving the source's edges by the same amounts.
+// Touching the far edge counts as clipped.
+void clip_axis(int lo, int hi, int& d1, int& d2, int& s1, int& s2, bool& clipped) {
+  if (d2 >= hi) {
+    const int over = d2 - hi;
+    d2 -= over, s2 -= over, clipped = true;
+  }
+  if (d1 < lo) {
+    const int under = lo - d1;
+    d1 += under, s1 += under, clipped = true;
+  }
+}
+
 void clip_to(const Viewport& vp, BlitRects& b) {
-  if (b.dst.x2 >= vp.x2) {
-    const int over = b.dst.x2 - vp.x2;
-    b.dst.x2 -= over, b.src.x2 -= over, b.clipped = true;
-  }
-  if (b.dst.x1 < vp.x1) {
-    const int under = vp.x1 - b.dst.x1;
-    b.dst.x1 += under, b.src.x1 += under, b.clipped = true;
-  }
-  if (b.dst.y2 >= vp.y2) {
-    const int over = b.dst.y2 - vp.y2;
-    b.dst.y2 -= over, b.src.y2 -= over, b.clipped = true;
-  }
-  if (b.dst.y1 < vp.y1) {
-    const int under = vp.y1 - b.dst.y1;
-    b.dst.y1 += under, b.src.y1 += under, b.clipped = true;
-  }
+  clip_axis(vp.x1, vp.x2, b.dst.x1, b.dst.x2, b.src.x1, b.src.x2, b.clipped);
+  clip_axis(vp.y1, vp.y2, b.dst.y1, b.dst.y2, b.src.y1, b.src.y2, b.clipped);
 }
 
 // Wholly outside: the image blits' test (a width of w placed at x).
