@@ -75,6 +75,8 @@ KXAPI int KXCALL QRIX_BlitFX(int sx1, int sy1, int sx2, int sy2, int dx, int dy,
   // another pixel size would be read or written past its rows, so nothing is drawn.
   if (!row || bytes_per_pixel(dst.format) != bpp || (useBlendBuffer == 1 && bytes_per_pixel(blend.format) != bpp))
     return 0;
+  // The effects' clip also trims sx2 and sy2 when dx + w or dy + h meets the viewport's edge
+  // exactly; that trims 0, so the blit's clip serves.
   BlitRect r;
   if (!clip_blit(sx1, sy1, sx2, sy2, dx, dy, g_raster.vp, r)) return 0;
   const uint32_t c = rgb_to_native(uint32_t(colour), src.format);
