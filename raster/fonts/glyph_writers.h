@@ -1,0 +1,64 @@
+// Glyph writers: one run walk with its clipping rules, instantiated per destination format and
+// per-pixel rule (depth x draw mode, and the MMX-rounding forms for 32-bit destinations).
+#pragma once
+#include <cstdint>
+#include "core/state.h"
+#include "fonts/fonts.h"
+
+namespace qrix::fonts {
+
+// What every glyph of one draw call shares: the destination and viewport, the colour, the
+// backdrop, and a per-call table of 256 native values for the depth-8 rules that need no
+// destination (the intensity palette, or the backdrop blends).
+struct GlyphPaint {
+  uint8_t* pixels;
+  int32_t pitch;
+  Viewport vp;
+  uint32_t colour;
+  uint32_t backdrop;
+  const uint32_t* lut;
+};
+
+using GlyphWriter = void (*)(const GlyphPaint& paint, const CrfGlyph* g, int x, int y);
+
+// Which rule a writer applies; the index of the writer tables.
+enum GlyphRule { kPalette8, kBlend8, kBackdrop8, kTint32, kBlend32, kBackdrop32, kRuleCount };
+
+// The writer for a destination format (1..5), glyph depth and draw mode, in plain or MMX
+// rounding; null where nothing is drawn.
+GlyphWriter glyph_writer(int format, int depth, int mode, bool mmx);
+
+// Which rule a depth and mode select, -1 for none.
+inline int glyph_rule(int depth, int mode) {
+  if (mode < 0 || mode > 2) return -1;
+  return depth == 8 ? kPalette8 + mode : depth == 32 ? kTint32 + mode : -1;
+}
+
+// lerp(a, b, w) of the text writers, on the red-blue pair and green in 32-bit unsigned
+// arithmetic with logical shifts; the top byte comes out 0.
+inline uint32_t text_lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t rb = (((((b & 0xFF00FFu) - (a & 0xFF00FFu)) * w) >> 8) + (a & 0xFF00FFu)) & 0xFF00FFu;
+  const uint32_t g = (((((b & 0xFF00u) - (a & 0xFF00u)) * w) >> 8) + (a & 0xFF00u)) & 0xFF00u;
+  return rb | g;
+}
+
+// Red, green and blue of p scaled by (c + 1) / 256; top byte 0.
+inline uint32_t text_tint(uint32_t p, uint32_t c) {
+  uint32_t out = 0;
+  for (int s = 0; s < 24; s += 8) out |= ((((p >> s) & 255) * (((c >> s) & 255) + 1)) >> 8) << s;
+  return out;
+}
+
+// The MMX forms: four 16-bit lanes (alpha included), products >> 8 without the + 1.
+inline uint32_t mmx_scale(uint32_t p, uint32_t c) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) out |= ((((p >> s) & 255) * ((c >> s) & 255)) >> 8) << s;
+  return out;
+}
+inline uint32_t mmx_blend(uint32_t a, uint32_t s, uint32_t w) {
+  uint32_t out = 0;
+  for (int k = 0; k < 32; k += 8) out |= ((((a >> k) & 255) * (256 - w) + ((s >> k) & 255) * w) >> 8) << k;
+  return out;
+}
+
+}  // namespace qrix::fonts
