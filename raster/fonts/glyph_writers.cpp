@@ -141,15 +141,17 @@ constexpr GlyphWriter kMmxWriters[3] = {&write_glyph<FmtXRGB32, MmxTintRule>,
 GlyphWriter glyph_writer(int format, int depth, int mode, bool mmx) {
   const int rule = glyph_rule(depth, mode);
   if (rule < 0) return nullptr;
-  switch (format) {
-    // The 16-bit palette writer stores table entries only: format 2 shares format 1's.
-    case FMT_565: return WritersFor<Fmt565>::plain[rule];
-    case FMT_555: return rule == kPalette8 ? WritersFor<Fmt565>::plain[rule] : WritersFor<Fmt555>::plain[rule];
-    case FMT_RGB24: return WritersFor<FmtRGB24>::plain[rule];
-    case FMT_XRGB32:
-    case FMT_ARGB32: return mmx && rule >= kTint32 ? kMmxWriters[rule - kTint32] : WritersFor<FmtXRGB32>::plain[rule];
-    default: return nullptr;
-  }
+  return with_format(format, [&](auto fmt) -> GlyphWriter {
+    using F = decltype(fmt);
+    if constexpr (F::bpp == 4) {  // formats 4 and 5 draw alike
+      return mmx && rule >= kTint32 ? kMmxWriters[rule - kTint32] : WritersFor<FmtXRGB32>::plain[rule];
+    } else if constexpr (F::bpp == 2) {
+      // The 16-bit palette writer stores table entries only: both 16-bit formats share it.
+      return rule == kPalette8 ? WritersFor<Fmt565>::plain[rule] : WritersFor<F>::plain[rule];
+    } else {
+      return WritersFor<F>::plain[rule];
+    }
+  });
 }
 
 }  // namespace qrix::fonts

@@ -15,22 +15,29 @@ struct FontState {
 };
 FontState g_fonts;
 
-// Entry k: each of the colour's four channels times k, >> 8; packed for 16-bit destinations.
-void build_palette(uint32_t* lut, int format, uint32_t colour) {
+// Entry k: each of the colour's four channels times k, >> 8; packed for 16-bit destinations
+// (from_rgb truncates them; the wider formats store the word).
+template <class F> void build_palette(uint32_t* lut, uint32_t colour) {
   for (uint32_t k = 0; k < 256; ++k) {
     uint32_t e = 0;
     for (int s = 0; s < 32; s += 8) e |= ((((colour >> s) & 255) * k) >> 8) << s;
-    lut[k] = format == FMT_565 ? Fmt565::from_rgb(e) : format == FMT_555 ? Fmt555::from_rgb(e) : e;
+    lut[k] = F::bpp == 2 ? F::from_rgb(e) : e;
   }
 }
 
 // Entry v: lerp(backdrop, colour, (v * (c_a + 1)) >> 8) in the destination's native form.
-void build_backdrop_blend(uint32_t* lut, int format, uint32_t colour, uint32_t backdrop) {
+template <class F> void build_backdrop_blend(uint32_t* lut, uint32_t colour, uint32_t backdrop) {
   const uint32_t alpha1 = (colour >> 24) + 1;
-  for (uint32_t v = 0; v < 256; ++v) {
-    const uint32_t e = text_lerp(backdrop, colour, (v * alpha1) >> 8);
-    lut[v] = format == FMT_565 ? Fmt565::from_rgb(e) : format == FMT_555 ? Fmt555::from_rgb(e) : e;
-  }
+  for (uint32_t v = 0; v < 256; ++v) lut[v] = F::from_rgb(text_lerp(backdrop, colour, (v * alpha1) >> 8));
+}
+
+// The table of the depth-8 rules that do not read the destination.
+void build_table(int rule, int format, uint32_t colour, uint32_t backdrop) {
+  with_format(format, [&](auto fmt) {
+    using F = decltype(fmt);
+    if (rule == kPalette8) build_palette<F>(g_fonts.lut, colour);
+    if (rule == kBackdrop8) build_backdrop_blend<F>(g_fonts.lut, colour, backdrop);
+  });
 }
 
 }  // namespace
@@ -47,11 +54,9 @@ KXAPI void KXCALL CRF_Draw(CrfFont* font, const char* text, int length, int x, i
   GlyphWriter writer = glyph_writer(format, font->chrDepth, font->drawMode, st.mmx != 0);
   if (!writer) return;
   const int rule = glyph_rule(font->chrDepth, font->drawMode);
-  const bool wide = format == FMT_XRGB32 || format == FMT_ARGB32;
-  if (rule == kBlend32 && wide && colour == 0) return;  // blending nothing over 32-bit pixels
+  if (rule == kBlend32 && kx::bytes_per_pixel(format) == 4 && colour == 0) return;  // blending nothing over 32-bit pixels
   GlyphPaint paint{st.dest.pixels, st.dest.pitch, vp, uint32_t(colour), font->backdropColour, g_fonts.lut};
-  if (rule == kPalette8) build_palette(g_fonts.lut, format, uint32_t(colour));
-  if (rule == kBackdrop8) build_backdrop_blend(g_fonts.lut, format, uint32_t(colour), font->backdropColour);
+  build_table(rule, format, uint32_t(colour), font->backdropColour);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   int32_t pen = x;
   for (int i = 0; i < n; ++i) {
