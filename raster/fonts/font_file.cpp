@@ -1,6 +1,6 @@
 // CRF files: duplicate detection, CRF_Write and CRF_Read over the host's file services, and
 // loading and saving by file name.
-#include <climits>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 #include "fonts/fonts.h"
@@ -79,10 +79,13 @@ void write_font(const CrfFont* f, int file) {
   s.VM_FileWriteL(file, start + 8, end - (start + 8));
 }
 
-// Reader state: the file, and whether every byte asked for so far was there.
+// Reader state: the file, whether every byte asked for so far was there, and room for a block.
+// Nothing is allocated on a size's word alone: blocks are read in steps and kept only once they
+// are complete, so a damaged size costs no more memory than the file has bytes.
 struct FontReader {
   int file;
   bool ok = true;
+  std::vector<uint8_t> block;
 
   void read(void* dst, int n) {
     if (ok && host_services().VM_FileReadMem(file, -1, dst, n) != n) ok = false;
@@ -92,36 +95,34 @@ struct FontReader {
     read(&v, 4);
     return v;
   }
-  // True when the file holds at least n bytes from pos on (nothing is read into memory).
-  bool has(int64_t pos, int64_t n) const {
-    if (n <= 0) return true;
-    if (pos < 0 || pos + n - 1 > INT_MAX) return false;
-    uint8_t b;
-    return host_services().VM_FileReadMem(file, int(pos + n - 1), &b, 1) == 1;
-  }
 };
 
-// Reads one glyph block whose size int has just been read; false when the file is damaged
-// beyond going on. An unsound glyph is dropped and its slot left empty.
+constexpr int kReadStep = 1 << 16;
+
+// Reads one glyph block whose size int has just been read; false when the file ends first. A
+// glyph that is not sound is dropped and its slot left empty.
 bool read_glyph(FontReader& r, CrfFont* f, int i, int32_t size) {
-  const HostServices& s = host_services();
-  const int64_t start = int64_t(s.VM_FilePos(r.file)) - 4;
-  if (size < kGlyphHeader || !r.has(start, size)) return false;
-  void* block = alloc_block(size);
-  if (block) {
-    if (s.VM_FileReadMem(r.file, int(start), block, size) == size &&
-        glyph_is_sound(static_cast<uint8_t*>(block), size, f->chrDepth))
-      CRF_SetChrBmp(f, i, static_cast<CrfGlyph*>(block));
-    else
-      release_block(block);
+  if (size < kGlyphHeader) return false;
+  r.block.resize(4);
+  std::memcpy(r.block.data(), &size, 4);
+  for (int32_t got = 4; got < size && r.ok;) {
+    const int32_t step = std::min(size - got, kReadStep);
+    r.block.resize(size_t(got) + size_t(step));
+    r.read(r.block.data() + got, step);
+    got += step;
   }
-  s.VM_FileSetPos(r.file, int(start + size));
+  if (!r.ok) return false;
+  if (!glyph_is_sound(r.block.data(), size, f->chrDepth)) return true;
+  if (void* glyph = alloc_block(size)) {
+    std::memcpy(glyph, r.block.data(), size_t(size));
+    CRF_SetChrBmp(f, i, static_cast<CrfGlyph*>(glyph));
+  }
   return true;
 }
 
 CrfFont* read_font(int file) {
   const HostServices& s = host_services();
-  FontReader r{file};
+  FontReader r{file, true, {}};
   const int at = s.VM_FilePos(file);
   char magic[8];
   r.read(magic, 8);
@@ -135,7 +136,6 @@ CrfFont* read_font(int file) {
   r.read(h, sizeof h);
   const int32_t count = h[3];
   if (!r.ok || count < 1 || count > kMaxChrCount) return nullptr;
-  if (!r.has(s.VM_FilePos(file), int64_t(count) * int64_t(sizeof(RFCI)))) return nullptr;
   std::vector<uint16_t> dup(size_t(count), 0);
   CrfFont* f = CRF_Alloc(count);
   if (!f) return nullptr;

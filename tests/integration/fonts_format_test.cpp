@@ -443,3 +443,34 @@ TEST_F(FontFiles, DamagedFilesAreRefusedOrLoseTheBadGlyph) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs the fuzz target found, read through an in-memory stream as it reads them (a stream
+// that cannot seek past its end): each must be refused or give a font that draws and frees.
+TEST_F(FontFiles, FuzzFindingsReadThroughAMemoryStream) {
+  const std::string dir = std::string(KX_SOURCE_DIR) + "/tests/integration/crf_damaged/";
+  struct Finding { const char* file; bool refused; };
+  const Finding findings[] = {
+      {"huge_block_in_memory.crf", true},  // a block size of 1.6 GB in a 7 KB file
+  };
+  for (const Finding& c : findings) {
+    std::vector<uint8_t> bytes = file_bytes(dir + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    FILE* in = fmemopen(bytes.data(), bytes.size(), "rb");
+    const int base = VM_UsedBankQuantity();
+    CrfFont* f = CRF_Read(int(reinterpret_cast<intptr_t>(in)));
+    std::fclose(in);
+    EXPECT_EQ(f == nullptr, c.refused) << c.file;
+    if (f) {
+      uint32_t px[64] = {};
+      QRIX_SetBuffer(px, 32, FMT_XRGB32);
+      QRIX_SetBufferViewPort(0, 0, 8, 8);
+      CRF_Draw(f, "AZaz09", 0, -2, -2, -1);
+      CRF_Free(f);
+    }
+    EXPECT_EQ(VM_UsedBankQuantity(), base) << c.file;
+  }
+}
+
+}  // namespace

@@ -11,9 +11,10 @@ namespace {
 
 const char kUsage[] =
     "usage: kxfont FONT.ttf -o OUT.crf [--size PX] [--latin1] [--depth 8|32] [--mode 0|1|2]\n"
-    "              [--preview FILE.png] [--text TEXT]\n"
+    "              [--range FIRST-LAST] [--preview FILE.png] [--text TEXT]\n"
     "  --size PX        pixel size of the em (default 16)\n"
     "  --latin1         characters 32..255 of Latin-1 (default 32..126)\n"
+    "  --range A-B      characters A..B (0 <= A <= B <= 255)\n"
     "  --depth 8|32     8-bit intensities (default) or 32-bit white glyphs with coverage as alpha\n"
     "  --mode 0|1|2     the font's draw mode: palette/tint, blend (default), blend over the backdrop\n"
     "  --preview FILE   draws sample text with the new font through CRF_Draw into a PNG\n"
@@ -45,7 +46,11 @@ int main(int argc, char** argv) {
     else if (a == "-o" && more) output = argv[++i];
     else if (a == "--preview" && more) preview = argv[++i];
     else if (a == "--text" && more) text = argv[++i];
-    else if (a == "--size" && more) { if (!number(argv[++i], 4, 256, &opt.size)) return fail("--size takes 4 to 256"); }
+    else if (a == "--range" && more) {
+      if (std::sscanf(argv[++i], "%d-%d", &opt.first, &opt.last) != 2 || opt.first < 0 || opt.first > opt.last ||
+          opt.last > 255)
+        return fail("--range takes FIRST-LAST within 0..255");
+    } else if (a == "--size" && more) { if (!number(argv[++i], 4, 256, &opt.size)) return fail("--size takes 4 to 256"); }
     else if (a == "--depth" && more) {
       if (!number(argv[++i], 8, 32, &opt.depth) || (opt.depth != 8 && opt.depth != 32)) return fail("--depth takes 8 or 32");
     } else if (a == "--mode" && more) { if (!number(argv[++i], 0, 2, &opt.mode)) return fail("--mode takes 0, 1 or 2"); }
