@@ -28,42 +28,49 @@ template <class F> struct Blend8Rule {
   }
 };
 
-// The glyph pixel tinted by the colour (+ 1 rounding), top byte 0.
+// The glyph pixel tinted by the colour (+ 1 rounding), top byte 0. The lanes carry c + 1 for
+// the colour channels and 0 for alpha.
 template <class F> struct TintRule {
   static constexpr int depth = 32;
-  uint32_t colour;
-  explicit TintRule(const GlyphPaint& p) : colour(p.colour) {}
-  void put(uint8_t* d, uint32_t p) const { F::store(d, F::from_rgb(text_tint(p, colour))); }
+  __m128i m;
+  explicit TintRule(const GlyphPaint& p) : m(colour_lanes(p.colour & 0xFFFFFF, 1)) {
+    m = _mm_insert_epi16(m, 0, 3);
+  }
+  void put(uint8_t* d, uint32_t p) const { F::store(d, F::from_rgb(pack_lanes(scale_lanes(p, m)))); }
 };
 
-// s = the tint, w = (p_a * (c_a + 1)) >> 8; lerp over the destination or the backdrop.
+// s = the tint, w = (p_a * (c_a + 1)) >> 8; lerp over the destination or the backdrop. One lane
+// product gives both: the colour lanes are the tint, the alpha lane is w.
 template <class F, bool OverBackdrop> struct Blend32Rule {
   static constexpr int depth = 32;
-  uint32_t colour, alpha1, backdrop;
-  explicit Blend32Rule(const GlyphPaint& p)
-      : colour(p.colour), alpha1((p.colour >> 24) + 1), backdrop(p.backdrop) {}
+  __m128i m;
+  uint32_t backdrop;
+  explicit Blend32Rule(const GlyphPaint& p) : m(colour_lanes(p.colour, 1)), backdrop(p.backdrop) {}
   void put(uint8_t* d, uint32_t p) const {
+    const uint32_t sw = pack_lanes(scale_lanes(p, m));
     const uint32_t a = OverBackdrop ? backdrop : F::to_rgb(F::load(d));
-    F::store(d, F::from_rgb(text_lerp(a, text_tint(p, colour), ((p >> 24) * alpha1) >> 8)));
+    F::store(d, F::from_rgb(text_lerp(a, sw & 0xFFFFFF, sw >> 24)));
   }
 };
 
 // MMX rounding, 32-bit destinations only: every lane (p * c) >> 8.
 struct MmxTintRule {
   static constexpr int depth = 32;
-  uint32_t colour;
-  explicit MmxTintRule(const GlyphPaint& p) : colour(p.colour) {}
-  void put(uint8_t* d, uint32_t p) const { FmtXRGB32::store(d, mmx_scale(p, colour)); }
+  __m128i m;
+  explicit MmxTintRule(const GlyphPaint& p) : m(colour_lanes(p.colour, 0)) {}
+  void put(uint8_t* d, uint32_t p) const { FmtXRGB32::store(d, pack_lanes(scale_lanes(p, m))); }
 };
 
 // MMX rounding: s = (p * c) >> 8 per lane, w = s's alpha; (a * (256 - w) + s * w) >> 8.
 template <bool OverBackdrop> struct MmxBlendRule {
   static constexpr int depth = 32;
-  uint32_t colour, backdrop;
-  explicit MmxBlendRule(const GlyphPaint& p) : colour(p.colour), backdrop(p.backdrop) {}
+  __m128i m;
+  uint32_t backdrop;
+  explicit MmxBlendRule(const GlyphPaint& p) : m(colour_lanes(p.colour, 0)), backdrop(p.backdrop) {}
   void put(uint8_t* d, uint32_t p) const {
-    const uint32_t s = mmx_scale(p, colour);
-    FmtXRGB32::store(d, mmx_blend(OverBackdrop ? backdrop : FmtXRGB32::load(d), s, s >> 24));
+    const __m128i s = scale_lanes(p, m);
+    const uint32_t w = uint32_t(_mm_extract_epi16(s, 3));
+    FmtXRGB32::store(d, blend_lanes(OverBackdrop ? backdrop : FmtXRGB32::load(d), s, w));
   }
 };
 

@@ -1,6 +1,7 @@
 // Glyph writers: one run walk with its clipping rules, instantiated per destination format and
 // per-pixel rule (depth x draw mode, and the MMX-rounding forms for 32-bit destinations).
 #pragma once
+#include <emmintrin.h>
 #include <cstdint>
 #include "core/state.h"
 #include "fonts/fonts.h"
@@ -59,6 +60,20 @@ inline uint32_t mmx_blend(uint32_t a, uint32_t s, uint32_t w) {
   uint32_t out = 0;
   for (int k = 0; k < 32; k += 8) out |= ((((a >> k) & 255) * (256 - w) + ((s >> k) & 255) * w) >> 8) << k;
   return out;
+}
+
+// The same lane products in SSE2 for the writers: the four bytes of p times the four 16-bit
+// lanes of m (each up to 256), >> 8. Every product fits 16 bits, so the results are exact.
+inline __m128i byte_lanes(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), _mm_setzero_si128()); }
+inline uint32_t pack_lanes(__m128i v) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
+inline __m128i scale_lanes(uint32_t p, __m128i m) { return _mm_srli_epi16(_mm_mullo_epi16(byte_lanes(p), m), 8); }
+// Lanes of c + 1 (plus = 1) or of c, for scale_lanes.
+inline __m128i colour_lanes(uint32_t c, int plus) { return _mm_add_epi16(byte_lanes(c), _mm_set1_epi16(short(plus))); }
+// (a * (256 - w) + s * w) >> 8 per lane: each term and their sum stay below 65536.
+inline uint32_t blend_lanes(uint32_t a, __m128i s, uint32_t w) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(byte_lanes(a), _mm_set1_epi16(short(256 - w))),
+                                  _mm_mullo_epi16(s, _mm_set1_epi16(short(w))));
+  return pack_lanes(_mm_srli_epi16(t, 8));
 }
 
 }  // namespace qrix::fonts
