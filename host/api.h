@@ -64,6 +64,8 @@ struct Api {
            set_viewport && font_load && font_free && font_mode && text_draw && text_width && text_height && str_len && str_first_chr &&
            new_str_from_ptr && free_bank;
   }
+  // The key-state table the host fills from the window's keyboard.
+  PtrFn0* key_state_table = nullptr;
 
   // Binds everything that is there; returns false with a message when a required entry is
   // missing or a row disagrees with its prototype.

@@ -4,6 +4,7 @@
 #include <utility>
 #include "pixel.h"
 #include "writers.h"
+#include "gouraud_ramp.h"
 #include "writers_fast.h"
 
 namespace qrix {
@@ -13,10 +14,17 @@ namespace {
 template <class F, class M> void run_generic(uint8_t* p, int n, uint32_t c, int a) {
   for (int i = 0; i < n; ++i, p += F::bpp) F::store(p, M::template apply<F>(F::load(p), c, a));
 }
+template <class F, class M> void row_generic(uint8_t* p, const uint8_t* s, int n, int a) {
+  for (int i = 0; i < n; ++i, p += F::bpp, s += F::bpp) F::store(p, M::template apply<F>(F::load(p), F::load(s), a));
+}
 
 template <class F, class M> constexpr RunFn fast_or_generic() {
-  if constexpr (requires { FastRun<F, M>::fn; }) return FastRun<F, M>::fn;
+  if constexpr (kSse2<F, M>) return &sse2_run<F, M>;
   else return &run_generic<F, M>;
+}
+template <class F, class M> constexpr RowRunFn fast_or_generic_row() {
+  if constexpr (kSse2<F, M>) return &sse2_row<F, M>;
+  else return &row_generic<F, M>;
 }
 
 using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, ModeAnd, ModeOr, ModeXor,
@@ -24,13 +32,16 @@ using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, Mo
 using Formats = std::tuple<Fmt565, Fmt555, FmtRGB24, FmtXRGB32, FmtARGB32>;
 
 struct RunTable {
-  RunFn fn[kx::kFormatLast + 1][kModeCount] = {};  // by format code, then mode index; row 0 stays empty
+  RunFn fn[kx::kFormatLast + 1][kModeCount] = {};      // by format code, then mode index; row 0 stays empty
+  RowRunFn row[kx::kFormatLast + 1][kModeCount] = {};  // the same over a source row
 };
 
 template <bool Fast, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
   static_assert(((std::tuple_element_t<M, Modes>::index == int(M)) && ...), "mode order");
   ((t.fn[F::code][M] = Fast ? fast_or_generic<F, std::tuple_element_t<M, Modes>>()
                             : &run_generic<F, std::tuple_element_t<M, Modes>>), ...);
+  ((t.row[F::code][M] = Fast ? fast_or_generic_row<F, std::tuple_element_t<M, Modes>>()
+                             : &row_generic<F, std::tuple_element_t<M, Modes>>), ...);
 }
 template <bool Fast, size_t... I> constexpr RunTable make_runs(std::index_sequence<I...>) {
   RunTable t;
@@ -53,21 +64,10 @@ template <size_t... I> constexpr PixelTable make_pixels(std::index_sequence<I...
   return t;
 }
 
-// Gouraud: channel accumulators in 16.16 from colourLeft, reduced to the format's channel
-// widths by dropping low bits, then combined by the mode.
+// Gouraud: the ramp from colourLeft, combined by the mode.
 template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord& s) {
-  int32_t acc[3], step[3];
-  for (int i = 0; i < 3; ++i) {
-    const int32_t l = (s.colourLeft >> (16 - 8 * i)) & 0xFF, r = (s.colourRight >> (16 - 8 * i)) & 0xFF;
-    acc[i] = l * 65536;
-    step[i] = ((r - l) * 65536) / n;
-  }
-  for (int k = 0; k < n; ++k, p += F::bpp) {
-    uint32_t c = 0;
-    for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i];
-    F::store(p, M::template apply<F>(F::load(p), c, 0));
-    for (int i = 0; i < 3; ++i) acc[i] += step[i];
-  }
+  GouraudRamp g = GouraudRamp::between(uint32_t(s.colourLeft), uint32_t(s.colourRight), n);
+  for (int k = 0; k < n; ++k, p += F::bpp, g.next()) F::store(p, M::template apply<F>(F::load(p), g.native<F>(), 0));
 }
 
 template <class F> constexpr void fill_gouraud(GouraudFn (&t)[kx::kFormatLast + 1][kModeCount]) {
@@ -116,6 +116,11 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
   }
   const RunTable& t = g_raster.sse2 ? kFastRuns : kGenericRuns;
   return t.fn[format][m];
+}
+
+RowRunFn resolve_row_run(int format, int mode, int alpha) {
+  const int m = pixel_mode_index(format, mode, alpha);
+  return m < 0 ? nullptr : (g_raster.sse2 ? kFastRuns : kGenericRuns).row[format][m];
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {

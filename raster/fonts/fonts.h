@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include "core/services.h"
+#include "core/host_services.h"
 #include "kx_qrix.h"
 
 namespace qrix::fonts {
