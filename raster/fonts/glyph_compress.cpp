@@ -1,6 +1,6 @@
 // CRF_CompressChr: a plain character image to a run-length glyph, rows sharing identical bytes.
-#include <climits>
 #include <vector>
+#include "checked_math.h"
 #include "fonts/fonts.h"
 
 using namespace qrix::fonts;
@@ -85,20 +85,21 @@ uint8_t* put_table(uint8_t* p, const Packed& pk, const std::vector<int32_t>& at,
 int compress(const CrfPlainChr* im) {
   if (im->depth != 8 && im->depth != 32) return 0;
   if (im->width < 0 || im->width > kMaxWidth || im->height < 0) return 0;
-  if (int64_t(im->width) * im->height * (im->depth / 8) > INT_MAX - 16) return 0;
+  int32_t pixelBytes;  // the image's rows must be addressable
+  if (!kx::checked_mul(int64_t(im->width) * im->height, im->depth / 8, pixelBytes)) return 0;
   Packed pk;
   pack_rows(im, pk);
   const bool hasRuns = !pk.runs.empty();
   const bool hasPixels = hasRuns && !(im->depth == 8 && pk.solid);
   const int64_t table = 4 * int64_t(pk.bottom - pk.top);
   const int64_t runBytes = hasRuns ? table + int64_t(pk.runs.size()) : 0;
-  const int64_t pixelBytes = hasPixels ? table + int64_t(pk.pixels.size()) : 0;
-  const int64_t size = kGlyphHeader + runBytes + pixelBytes;
-  if (size > INT_MAX) return 0;
+  const int64_t pixelPart = hasPixels ? table + int64_t(pk.pixels.size()) : 0;
+  int32_t size;
+  if (!kx::checked_add(kGlyphHeader + runBytes, pixelPart, size)) return 0;
   int bank = 0;
-  auto* g = static_cast<CrfGlyph*>(alloc_block(int(size), &bank));
+  auto* g = static_cast<CrfGlyph*>(alloc_block(size, &bank));
   if (!g) return 0;
-  *g = CrfGlyph{int32_t(size), im->width, im->height, im->depth, pk.top, pk.bottom,
+  *g = CrfGlyph{size, im->width, im->height, im->depth, pk.top, pk.bottom,
                 hasRuns ? kGlyphHeader : 0, hasPixels ? int32_t(kGlyphHeader + runBytes) : 0};
   uint8_t* p = reinterpret_cast<uint8_t*>(g) + kGlyphHeader;
   if (hasRuns) p = put_table(p, pk, pk.runAt, pk.runs);
