@@ -20,7 +20,8 @@ def ratios(runs):
     for r in runs:
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
             continue
-        case, _, impl = r.get("run_name", r["name"]).rpartition("/")
+        name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
+        case, _, impl = name.rpartition("/")
         cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
     rows = []
     for case, impls in sorted(cases.items()):
