@@ -43,27 +43,9 @@ inline uint32_t text_lerp(uint32_t a, uint32_t b, uint32_t w) {
   return rb | g;
 }
 
-// Red, green and blue of p scaled by (c + 1) / 256; top byte 0.
-inline uint32_t text_tint(uint32_t p, uint32_t c) {
-  uint32_t out = 0;
-  for (int s = 0; s < 24; s += 8) out |= ((((p >> s) & 255) * (((c >> s) & 255) + 1)) >> 8) << s;
-  return out;
-}
-
-// The MMX forms: four 16-bit lanes (alpha included), products >> 8 without the + 1.
-inline uint32_t mmx_scale(uint32_t p, uint32_t c) {
-  uint32_t out = 0;
-  for (int s = 0; s < 32; s += 8) out |= ((((p >> s) & 255) * ((c >> s) & 255)) >> 8) << s;
-  return out;
-}
-inline uint32_t mmx_blend(uint32_t a, uint32_t s, uint32_t w) {
-  uint32_t out = 0;
-  for (int k = 0; k < 32; k += 8) out |= ((((a >> k) & 255) * (256 - w) + ((s >> k) & 255) * w) >> 8) << k;
-  return out;
-}
-
-// The same lane products in SSE2 for the writers: the four bytes of p times the four 16-bit
-// lanes of m (each up to 256), >> 8. Every product fits 16 bits, so the results are exact.
+// Lane products for the depth-32 rules on SSE2: the four bytes of p (blue, green, red, alpha)
+// times the four 16-bit lanes of m (each up to 256), >> 8. Every product fits 16 bits, so the
+// results are exact in both roundings: tint (c + 1, alpha lane w) and MMX (c, no + 1).
 inline __m128i byte_lanes(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), _mm_setzero_si128()); }
 inline uint32_t pack_lanes(__m128i v) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
 inline __m128i scale_lanes(uint32_t p, __m128i m) { return _mm_srli_epi16(_mm_mullo_epi16(byte_lanes(p), m), 8); }
