@@ -54,17 +54,20 @@ BITMAP* bitmap(int format) {
   return b;
 }
 
-void run_ours(benchmark::State& st, int format, int depth, int mode) {
+// mmx: the library's MMX flag during the run (depth-32 glyphs on 32-bit pixels round by it).
+void run_ours(benchmark::State& st, int format, int depth, int mode, int mmx) {
   BITMAP* b = bitmap(format);
   CrfFont* f = depth == 8 ? fonts().depth8 : fonts().depth32;
   if (!f) return st.SkipWithError("no font");
   CRF_DrawMode(f, mode);
   QRIX_SetBuffer(b->line[0], int(b->line[1] - b->line[0]), format);
   QRIX_SetBufferViewPort(0, 0, kW, kH);
+  QRIX_SetMMXState(mmx);
   for (auto _ : st) {
     for (int i = 0; i < kLines; ++i) CRF_Draw(f, kText, 40, 4, (i * 12) % (kH - 12), int(0xFFC08040));
     benchmark::ClobberMemory();
   }
+  QRIX_SetMMXState(CPU_CheckMMX());
   st.SetItemsProcessed(int64_t(st.iterations()) * kLines * 40);
 }
 
@@ -79,14 +82,17 @@ void run_allegro(benchmark::State& st, int format) {
 }
 
 bool registered = [] {
-  const struct { int depth, mode; const char* name; } kinds[] = {{8, 1, "depth8.blend"}, {8, 0, "depth8.palette"},
-                                                                 {32, 1, "depth32.blend"}};
+  const struct { int depth, mode, mmx; const char* name; } kinds[] = {
+      {8, 1, 1, "depth8.blend"}, {8, 0, 1, "depth8.palette"}, {32, 1, 1, "depth32.blend"},
+      {32, 1, 0, "depth32.blend.mmxoff"}};
   for (int format : {FMT_565, FMT_XRGB32}) {
     const std::string fmt = format == FMT_565 ? "565" : "XRGB32";
     for (auto k : kinds) {
       const std::string base = "Text.Line40x10000." + std::string(k.name) + "." + fmt;
-      const int depth = k.depth, mode = k.mode;
-      benchmark::RegisterBenchmark((base + "/ours").c_str(), [=](benchmark::State& st) { run_ours(st, format, depth, mode); });
+      const int depth = k.depth, mode = k.mode, mmx = k.mmx;
+      if (!mmx && format == FMT_565) continue;  // the flag matters on 32-bit pixels only
+      benchmark::RegisterBenchmark((base + "/ours").c_str(),
+                                   [=](benchmark::State& st) { run_ours(st, format, depth, mode, mmx); });
       benchmark::RegisterBenchmark((base + "/allegro").c_str(), [=](benchmark::State& st) { run_allegro(st, format); });
     }
   }
