@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "files/file_access.h"
 #include "fuzz_support.h"
 #include "kx_qrix.h"
 
@@ -34,23 +35,25 @@ void draw_everywhere(CrfFont* f) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (kxfuzz::open_manager(), GCF_Retrieve(GCF_INIT()), QRIX_Init_Lib());
   (void)ready;
-  FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  // The stream is recorded as open, as VM_FileRead records the files it opens.
+  FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  const int in = stream ? kx::files::handle_of(stream) : 0;
   if (!in) return 0;
-  if (CrfFont* f = CRF_Read(int(reinterpret_cast<intptr_t>(in)))) {
+  if (CrfFont* f = CRF_Read(in)) {
     CRF_TextWidth(f, "Korvex", 0);
     CRF_TextHeight(f, "Korvex", 0, 0);
     CRF_TextHeight(f, "Korvex", 0, 1);
     draw_everywhere(f);
     char* out = nullptr;
     size_t outSize = 0;
-    if (FILE* w = open_memstream(&out, &outSize)) {
-      CRF_Write(f, int(reinterpret_cast<intptr_t>(w)));
-      std::fclose(w);
+    if (const int w = kx::files::handle_of(open_memstream(&out, &outSize))) {
+      CRF_Write(f, w);
+      VM_FileClose(w);
       std::free(out);
     }
     CRF_Free(f);
   }
-  std::fclose(in);
+  VM_FileClose(in);
   kxfuzz::release_banks();
   return 0;
 }

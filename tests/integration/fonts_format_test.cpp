@@ -2,6 +2,7 @@
 // and read back, the edge cases of the format, and damaged files.
 #include <algorithm>
 #include <map>
+#include "files/file_access.h"
 #include "font_fixture.h"
 
 namespace {
@@ -447,20 +448,26 @@ TEST_F(FontFiles, DamagedFilesAreRefusedOrLoseTheBadGlyph) {
 namespace {
 
 // Inputs the fuzz target found, read through an in-memory stream as it reads them (a stream
-// that cannot seek past its end): each must be refused or give a font that draws and frees.
+// that cannot seek past its end): each must be refused or give a font that draws and frees. A
+// sound font read the same way comes first, so a refusal is the file's doing.
 TEST_F(FontFiles, FuzzFindingsReadThroughAMemoryStream) {
   const std::string dir = std::string(KX_SOURCE_DIR) + "/tests/integration/crf_damaged/";
-  struct Finding { const char* file; bool refused; };
+  const std::string sound = temp_path("sound.crf");
+  struct Finding { std::string file; bool refused; };
   const Finding findings[] = {
-      {"huge_block_in_memory.crf", true},  // a block size of 1.6 GB in a 7 KB file
+      {sound, false},
+      {dir + "huge_block_in_memory.crf", true},  // a block size of 1.6 GB in a 7 KB file
   };
+  small_font(sound);  // written through the file services, read back through memory
   for (const Finding& c : findings) {
-    std::vector<uint8_t> bytes = file_bytes(dir + c.file);
+    std::vector<uint8_t> bytes = file_bytes(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
-    FILE* in = fmemopen(bytes.data(), bytes.size(), "rb");
+    // Recorded as open, as VM_FileRead records the files it opens.
+    const int in = kx::files::handle_of(fmemopen(bytes.data(), bytes.size(), "rb"));
+    ASSERT_NE(in, 0);
     const int base = VM_UsedBankQuantity();
-    CrfFont* f = CRF_Read(int(reinterpret_cast<intptr_t>(in)));
-    std::fclose(in);
+    CrfFont* f = CRF_Read(in);
+    VM_FileClose(in);
     EXPECT_EQ(f == nullptr, c.refused) << c.file;
     if (f) {
       uint32_t px[64] = {};
