@@ -38,9 +38,6 @@ inline uint32_t read_u32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); 
 
 inline const uint8_t* bytes_of(const CrfGlyph* g) { return reinterpret_cast<const uint8_t*>(g); }
 
-// Bytes of character c's glyph in the font, null for none (c must be below chrCount).
-inline CrfGlyph* glyph_of(const CrfFont* f, uint32_t c) { return f->chrBmp ? f->chrBmp[c] : nullptr; }
-
 // A text's length: length >= 1 as given; below 1 up to the first zero byte within the scan
 // limit, and 0 (empty) when there is none.
 inline int text_length(const char* text, int length) {
