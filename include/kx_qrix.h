@@ -349,6 +349,28 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
 /* Fills the viewport rows of the shape buffer even-odd and clears each row it reads. */
 KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, int colour, int mode) KX_NOEXCEPT;
 
+/* Collision lists (nothing drawn; the caller sizes them: a filled list 3 + 3 words per scanline,
+   a textured one 6 + 7 x (scanlines + 1)). Polygon: every walked scanline of n (2..8) vertices. */
+KXAPI void KXCALL CreateSpanCollision_Polygon(const VertexBuffer* vb, int n, FilledSpanList* out) KX_NOEXCEPT;
+/* A band two pixels wide along the line. */
+KXAPI void KXCALL CreateSpanCollision_Line(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* 2 x (ry - 1) entries from the centre outwards, below then above. */
+KXAPI void KXCALL CreateSpanCollision_Ellipse(FilledSpanList* out, int cx, int cy, int rx, int ry) KX_NOEXCEPT;
+/* One entry per row of the ordered rectangle; returns the address past the last entry. */
+KXAPI FilledSpan* KXCALL CreateSpanCollision_Rect(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* The shape buffer's rows yTop .. yBottom - 1 clipped to xMin .. xMax (rows emptied); returns
+   the entry count. */
+KXAPI int KXCALL CreateSpanCollision_ShapeSpanBuffer(FilledSpanList* out, int xMin, int yTop, int xMax, int yBottom,
+                                                     int32_t* rowTable, int ignored) KX_NOEXCEPT;
+/* Textured list of a sprite polygon (u, v at texel centres) against the source buffer; n outside
+   2..8 or no source gives an empty list. */
+KXAPI void KXCALL QRIX_SpanBufferCollisionPolygon(const VertexBuffer* vb, int n, TexturedSpanList* out,
+                                                  int maskColour) KX_NOEXCEPT;
+/* 1 when some pixel has non-mask texels in both lists, else 0. */
+KXAPI int KXCALL QRIX_CompareTexturedSpans(const TexturedSpanList* a, const TexturedSpanList* b) KX_NOEXCEPT;
+/* 1 when some pixel of the filled list has a non-mask texel in the textured one, else 0. */
+KXAPI int KXCALL QRIX_CompareFilledToTexturedSpans(const FilledSpanList* f, const TexturedSpanList* t) KX_NOEXCEPT;
+
 
 /* ---- Flat and Gouraud polygons and strips ------------------------------------------------ */
 
