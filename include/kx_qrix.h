@@ -518,50 +518,69 @@ enum {
    leaves the rest; all do nothing for a null record. Polygon kinds write the box only when
    boxFlag is 2. */
 KXAPI void KXCALL Scene_Write_Capture_SpriteNC(SceneRecord* r, int a, int x, int y, int callerValue) KX_NOEXCEPT;
+/* Kind 2: x, y rounded down; box one pixel; z not stored. */
 KXAPI void KXCALL Scene_Write_Capture_Dot(SceneRecord* r, int mode, float x, float y, float z, int colour) KX_NOEXCEPT;
+/* Kind 3: ordered corners as box and vertices 0 (with the colour) and 1. */
 KXAPI void KXCALL Scene_Write_Capture_Box(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
                                           int colour) KX_NOEXCEPT;
+/* Kind 4: ordered corners, four vertices clockwise from the top left with c1 to c4. */
 KXAPI void KXCALL Scene_Write_Capture_ShadeBox(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
                                                int c1, int c2, int c3, int c4) KX_NOEXCEPT;
+/* Kind 5: centre with the colour and (x + r, y + r); box of the circle. */
 KXAPI void KXCALL Scene_Write_Capture_Circle(SceneRecord* r, int mode, int x, int y, int callerValue, int radius,
                                              int colour) KX_NOEXCEPT;
+/* Kind 6: centre with the colour and (x + rx, y + ry); box of the ellipse. */
 KXAPI void KXCALL Scene_Write_Capture_Ellipse(SceneRecord* r, int mode, int x, int y, int callerValue, int rx, int ry,
                                               int colour) KX_NOEXCEPT;
 /* Returns the address just past the record, 0 for null. */
 KXAPI void* KXCALL Scene_Write_Capture_Line(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int callerValue,
                                             int colour) KX_NOEXCEPT;
+/* Kind 8: extra 1 = a; b, c, d at offsets 24, 28, 32; one vertex with the colour. */
 KXAPI void KXCALL Scene_Write_Capture_Shape(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int b, int c,
                                             int d, int colour) KX_NOEXCEPT;
+/* Kind 11: extra 1 = a; box (x, y, x + w, y + h). */
 KXAPI void KXCALL Scene_Write_Capture_Image(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int w,
                                             int h) KX_NOEXCEPT;
+/* Kind 12: extra 2 = a, extra 1 = b; box (x, y, x + w, y + h). */
 KXAPI void KXCALL Scene_Write_Capture_ImageBB(SceneRecord* r, int mode, int a, int b, int x, int y, int callerValue,
                                               int w, int h) KX_NOEXCEPT;
+/* Kind 15: extra 1 = a, extra 7 = b; box (x, y, x + w, y + h). */
 KXAPI void KXCALL Scene_Write_Capture_Image_AlphaBlend(SceneRecord* r, int mode, int a, int x, int y, int callerValue,
                                                        int b, int w, int h) KX_NOEXCEPT;
 /* Returns the address just past the record, 0 for null. */
 KXAPI void* KXCALL Scene_Write_Capture_Text(SceneRecord* r, int mode, int a, int ignored1, int ignored2, int x, int y,
                                             int callerValue, int w, int h, int colour) KX_NOEXCEPT;
+/* Kind 25: three vertices with the colour. */
 KXAPI void KXCALL Scene_Write_Capture_Tri(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
                                           int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 26: three vertices with their colours. */
 KXAPI void KXCALL Scene_Write_Capture_TriG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
                                            int x3, int y3, int c3, int ignored, int boxFlag) KX_NOEXCEPT;
+/* Kind 27: extra 1 = texture; three vertices with u, v. */
 KXAPI void KXCALL Scene_Write_Capture_TriT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
                                            int u2, int v2, int x3, int y3, int u3, int v3, int ignored, int texture,
                                            int boxFlag) KX_NOEXCEPT;
+/* Kind 27 too: four vertices with u, v. */
 KXAPI void KXCALL Scene_Write_Capture_QuadT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
                                             int u2, int v2, int x3, int y3, int u3, int v3, int x4, int y4, int u4,
                                             int v4, int ignored, int texture, int boxFlag) KX_NOEXCEPT;
+/* Kind 30: four vertices with the colour. */
 KXAPI void KXCALL Scene_Write_Capture_Quad(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
                                            int x4, int y4, int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 31: four vertices with their colours. */
 KXAPI void KXCALL Scene_Write_Capture_QuadG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
                                             int x3, int y3, int c3, int x4, int y4, int c4, int ignored,
                                             int boxFlag) KX_NOEXCEPT;
+/* Kind 40: (x1, y, c1), (x2, y, c2); box one row high. */
 KXAPI void KXCALL Scene_Write_Capture_GouraudStripH(SceneRecord* r, int mode, int x1, int c1, int x2, int c2, int y,
                                                     int ignored) KX_NOEXCEPT;
+/* Kind 41: (x, y1, c1), (x + 1, y2, c2); box one column wide. */
 KXAPI void KXCALL Scene_Write_Capture_GouraudStripV(SceneRecord* r, int mode, int y1, int c1, int y2, int c2, int x,
                                                     int ignored) KX_NOEXCEPT;
+/* Kind 42: extra 1 = texture; (x1, y, u1, v1), (x2, y, u2, v2). */
 KXAPI void KXCALL Scene_Write_Capture_TextureStripH(SceneRecord* r, int mode, int x1, int u1, int v1, int x2, int u2,
                                                     int v2, int y, int ignored, int texture) KX_NOEXCEPT;
+/* Kind 43: extra 1 = texture; (x, y1, u1, v1), (x, y2, u2, v2). */
 KXAPI void KXCALL Scene_Write_Capture_TextureStripV(SceneRecord* r, int mode, int y1, int u1, int v1, int y2, int u2,
                                                     int v2, int x, int ignored, int texture) KX_NOEXCEPT;
 
@@ -569,16 +588,25 @@ KXAPI void KXCALL Scene_Write_Capture_TextureStripV(SceneRecord* r, int mode, in
 KXAPI int KXCALL Scene_Render_Check_Object_Visible(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
 /* Render functions: the record's xs, ys moved to the screen, drawn with the rasteriser entry. */
 KXAPI void KXCALL Scene_Render_Captured_Box(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Circle with r = |x of vertex 1 - x of the centre| on screen, when it reaches the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_Circle(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Ellipse with rx, ry from vertex 1, when it reaches the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_Ellipse(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* Flat polygon of the record's vertices in the colour of vertex 0; no visibility test. */
 KXAPI void KXCALL Scene_Render_Captured_Polygon(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawGouraudPoly of the record's vertices and colours. */
 KXAPI void KXCALL Scene_Render_Captured_PolygonG(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawTexturedPoly of the record's vertices, u and v. */
 KXAPI void KXCALL Scene_Render_Captured_PolygonT(const SceneRecord* r, int camX, int camY, SurfaceDesc* texture,
                                                  TexelPipeline* record) KX_NOEXCEPT;
+/* QRIX_HoriGouraudStrip when the row is in the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_GouraudStripH(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_VertGouraudStrip when the column is in the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_GouraudStripV(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_HoriTextureStrip when the row is in the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_TextureStripH(const SceneRecord* r, int camX, int camY,
                                                       SurfaceDesc* texture) KX_NOEXCEPT;
+/* QRIX_VertTextureStrip when the column is in the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_TextureStripV(const SceneRecord* r, int camX, int camY,
                                                       SurfaceDesc* texture) KX_NOEXCEPT;
 /* Stores the ordered corners as the box; returns the record. */
@@ -590,8 +618,10 @@ KXAPI SceneVertex* KXCALL SceneVert_iXYcombined(SceneVertex* v, int x, int y) KX
 /* Accepted and ignored. */
 KXAPI void KXCALL SceneVert_iXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9,
                                  int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
 KXAPI void KXCALL SceneVert_iTransXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
                                       int a9, int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
 KXAPI void KXCALL SceneVert_iXYZUV(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
                                    int a9, int a10, int a11, int a12, int a13, int a14) KX_NOEXCEPT;
 
