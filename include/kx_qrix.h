@@ -625,6 +625,8 @@ KXAPI void KXCALL Scene_Write_Capture_TextureStripV(SceneRecord* r, int mode, in
 KXAPI int KXCALL Scene_Render_Check_Object_Visible(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
 /* Render functions: the record's xs, ys moved to the screen, drawn with the rasteriser entry. */
 KXAPI void KXCALL Scene_Render_Captured_Box(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_ShadeBox between vertices 0 and 2 with the four vertex colours, when on screen. */
+KXAPI void KXCALL Scene_Render_Captured_ShadeBox(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
 /* QRIX_Circle with r = |x of vertex 1 - x of the centre| on screen, when it reaches the viewport. */
 KXAPI void KXCALL Scene_Render_Captured_Circle(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
 /* QRIX_Ellipse with rx, ry from vertex 1, when it reaches the viewport. */

@@ -58,6 +58,14 @@ KXAPI void KXCALL Scene_Render_Captured_Box(const SceneRecord* r, int camX, int 
   if (on_screen(a.x, a.y, b.x, b.y)) QRIX_Box(a.x, a.y, b.x, b.y, vertices(r)[0].colour, r->mode);
 }
 
+KXAPI void KXCALL Scene_Render_Captured_ShadeBox(const SceneRecord* r, int camX, int camY) noexcept {
+  if (!r) return;
+  const SceneVertex* v = vertices(r);
+  const Screen a = to_screen(v[0], camX, camY), b = to_screen(v[2], camX, camY);
+  if (on_screen(a.x, a.y, b.x, b.y))
+    QRIX_ShadeBox(a.x, a.y, b.x, b.y, v[0].colour, v[1].colour, v[2].colour, v[3].colour, r->mode);
+}
+
 KXAPI void KXCALL Scene_Render_Captured_Circle(const SceneRecord* r, int camX, int camY) noexcept {
   if (!r) return;
   const Screen c = to_screen(vertices(r)[0], camX, camY), e = to_screen(vertices(r)[1], camX, camY);
@@ -88,38 +96,52 @@ KXAPI void KXCALL Scene_Render_Captured_PolygonT(const SceneRecord* r, int camX,
   if (r && load_polygon(r, camX, camY, false, true)) QRIX_DrawTexturedPoly(texture, r->count, record);
 }
 
+namespace {
+
+// A strip record's two ends on screen; the row strips test a.y, the column strips a.x.
+struct StripEnds {
+  const SceneVertex* v;
+  Screen a, b;
+  bool row_in(bool endMayTouch) const {
+    const qrix::Viewport& vp = g_raster.vp;
+    return vp.y1 <= a.y && a.y < vp.y2 && (endMayTouch ? b.x >= vp.x1 : b.x > vp.x1) && a.x < vp.x2;
+  }
+  bool column_in() const {
+    const qrix::Viewport& vp = g_raster.vp;
+    return a.y < vp.y2 && b.y > vp.y1 && vp.x1 <= a.x && a.x < vp.x2;
+  }
+};
+
+StripEnds strip_ends(const SceneRecord* r, int camX, int camY) {
+  const SceneVertex* v = vertices(r);
+  return {v, to_screen(v[0], camX, camY), to_screen(v[1], camX, camY)};
+}
+
+}  // namespace
+
 KXAPI void KXCALL Scene_Render_Captured_GouraudStripH(const SceneRecord* r, int camX, int camY) noexcept {
   if (!r) return;
-  const SceneVertex* v = vertices(r);
-  const Screen a = to_screen(v[0], camX, camY), b = to_screen(v[1], camX, camY);
-  const qrix::Viewport& vp = g_raster.vp;
-  if (vp.y1 <= a.y && a.y < vp.y2 && b.x > vp.x1 && a.x < vp.x2) QRIX_HoriGouraudStrip(a.x, v[0].colour, b.x, v[1].colour, a.y);
+  const StripEnds s = strip_ends(r, camX, camY);
+  if (s.row_in(false)) QRIX_HoriGouraudStrip(s.a.x, s.v[0].colour, s.b.x, s.v[1].colour, s.a.y);
 }
 
 KXAPI void KXCALL Scene_Render_Captured_GouraudStripV(const SceneRecord* r, int camX, int camY) noexcept {
   if (!r) return;
-  const SceneVertex* v = vertices(r);
-  const Screen a = to_screen(v[0], camX, camY), b = to_screen(v[1], camX, camY);
-  const qrix::Viewport& vp = g_raster.vp;
-  if (a.y < vp.y2 && b.y > vp.y1 && vp.x1 <= a.x && a.x < vp.x2) QRIX_VertGouraudStrip(a.y, v[0].colour, b.y, v[1].colour, a.x);
+  const StripEnds s = strip_ends(r, camX, camY);
+  if (s.column_in()) QRIX_VertGouraudStrip(s.a.y, s.v[0].colour, s.b.y, s.v[1].colour, s.a.x);
 }
 
+// The texture strip passes on an end x on the viewport's left edge, as its Gouraud twin does not.
 KXAPI void KXCALL Scene_Render_Captured_TextureStripH(const SceneRecord* r, int camX, int camY,
                                                       SurfaceDesc* texture) noexcept {
   if (!r) return;
-  const SceneVertex* v = vertices(r);
-  const Screen a = to_screen(v[0], camX, camY), b = to_screen(v[1], camX, camY);
-  const qrix::Viewport& vp = g_raster.vp;
-  if (vp.y1 <= a.y && a.y < vp.y2 && b.x >= vp.x1 && a.x < vp.x2)
-    QRIX_HoriTextureStrip(texture, a.x, v[0].u, v[0].v, b.x, v[1].u, v[1].v, a.y);
+  const StripEnds s = strip_ends(r, camX, camY);
+  if (s.row_in(true)) QRIX_HoriTextureStrip(texture, s.a.x, s.v[0].u, s.v[0].v, s.b.x, s.v[1].u, s.v[1].v, s.a.y);
 }
 
 KXAPI void KXCALL Scene_Render_Captured_TextureStripV(const SceneRecord* r, int camX, int camY,
                                                       SurfaceDesc* texture) noexcept {
   if (!r) return;
-  const SceneVertex* v = vertices(r);
-  const Screen a = to_screen(v[0], camX, camY), b = to_screen(v[1], camX, camY);
-  const qrix::Viewport& vp = g_raster.vp;
-  if (a.y < vp.y2 && b.y > vp.y1 && vp.x1 <= a.x && a.x < vp.x2)
-    QRIX_VertTextureStrip(texture, a.y, v[0].u, v[0].v, b.y, v[1].u, v[1].v, a.x);
+  const StripEnds s = strip_ends(r, camX, camY);
+  if (s.column_in()) QRIX_VertTextureStrip(texture, s.a.y, s.v[0].u, s.v[0].v, s.b.y, s.v[1].u, s.v[1].v, s.a.x);
 }

@@ -95,24 +95,25 @@ KXAPI void KXCALL Scene_Write_Capture_ShadeBox(SceneRecord* r, int mode, int x1,
   at(r, 3, x1, y2).colour = c4;
 }
 
-KXAPI void KXCALL Scene_Write_Capture_Circle(SceneRecord* r, int mode, int x, int y, int callerValue, int radius,
-                                             int colour) noexcept {
-  if (!r) return;
-  begin(r, SCENE_CIRCLE, 2, mode);
-  r->callerValue = callerValue;
-  box(r, int64_t(x) - radius, int64_t(y) - radius, int64_t(x) + radius, int64_t(y) + radius);
-  at(r, 0, x, y).colour = colour;
-  at(r, 1, kx::wrap_add(x, radius), kx::wrap_add(y, radius));
-}
-
-KXAPI void KXCALL Scene_Write_Capture_Ellipse(SceneRecord* r, int mode, int x, int y, int callerValue, int rx, int ry,
-                                              int colour) noexcept {
-  if (!r) return;
-  begin(r, SCENE_ELLIPSE, 2, mode);
+namespace {
+// Circles and ellipses: the centre with the colour, then the corner (x + rx, y + ry).
+void write_round(SceneRecord* r, int kind, int mode, int x, int y, int callerValue, int rx, int ry, int colour) {
+  begin(r, kind, 2, mode);
   r->callerValue = callerValue;
   box(r, int64_t(x) - rx, int64_t(y) - ry, int64_t(x) + rx, int64_t(y) + ry);
   at(r, 0, x, y).colour = colour;
   at(r, 1, kx::wrap_add(x, rx), kx::wrap_add(y, ry));
+}
+}  // namespace
+
+KXAPI void KXCALL Scene_Write_Capture_Circle(SceneRecord* r, int mode, int x, int y, int callerValue, int radius,
+                                             int colour) noexcept {
+  if (r) write_round(r, SCENE_CIRCLE, mode, x, y, callerValue, radius, radius, colour);
+}
+
+KXAPI void KXCALL Scene_Write_Capture_Ellipse(SceneRecord* r, int mode, int x, int y, int callerValue, int rx, int ry,
+                                              int colour) noexcept {
+  if (r) write_round(r, SCENE_ELLIPSE, mode, x, y, callerValue, rx, ry, colour);
 }
 
 KXAPI void* KXCALL Scene_Write_Capture_Line(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int callerValue,
