@@ -25,17 +25,24 @@ struct TexelWalk {
   void step() { u = kx::wrap_add(u, du), v = kx::wrap_add(v, dv); }
 };
 
+// (r - l) / w truncated; 32-bit division whenever the difference fits (64-bit is a call here).
+int32_t step_of(int32_t l, int32_t r, int32_t w) {
+  const int64_t d = int64_t(r) - l;
+  return d == int32_t(d) ? int32_t(d) / w : int32_t(d / w);
+}
+
 TexelWalk walk_of(const TexturedSpan& s) {
   const int32_t w = s.xRight - s.xLeft;
-  return {s.uLeft, s.vLeft, int32_t((int64_t(s.uRight) - s.uLeft) / w), int32_t((int64_t(s.vRight) - s.vLeft) / w)};
+  return {s.uLeft, s.vLeft, step_of(s.uLeft, s.uRight, w), step_of(s.vLeft, s.vRight, w)};
 }
 
 // The texel under a walk in format F; the coordinates come unchecked from the caller's list.
 template <class F>
-uint32_t texel(const TexturedSpanList* l, const TexelWalk& t) {
-  const auto* row = static_cast<const uint8_t*>(l->texPixels) + intptr_t(t.v >> 16) * l->texPitch;
-  return F::load(row + intptr_t(t.u >> 16) * F::bpp);
+const uint8_t* texel_address(const TexturedSpanList* l, const TexelWalk& t) {
+  return static_cast<const uint8_t*>(l->texPixels) + intptr_t(t.v >> 16) * l->texPitch + intptr_t(t.u >> 16) * F::bpp;
 }
+template <class F>
+uint32_t texel(const TexturedSpanList* l, const TexelWalk& t) { return F::load(texel_address<F>(l, t)); }
 
 template <class F>
 uint32_t mask_of(const TexturedSpanList* l) {
@@ -50,10 +57,35 @@ bool readable(const TexturedSpanList* l) {
 // Width of a span, 0 when it is less than a pixel wide.
 int32_t width(int32_t l, int32_t r) { return r - l >= 1 ? r - l : 0; }
 
+// An unscaled walk along one texel row: consecutive texels from where it starts.
+bool unit_row(const TexelWalk& t) { return t.du == 65536 && t.dv == 0; }
+
+// Rows of consecutive texels tested in blocks without branches, so the compiler can vectorise.
+template <class FA, class FB, bool Both>
+bool rows_hit(const uint8_t* pa, uint32_t ma, const uint8_t* pb, uint32_t mb, int32_t length) {
+  constexpr int kBlock = 16;
+  auto hit = [&](int32_t i) -> unsigned {
+    const unsigned a = FA::load(pa + intptr_t(i) * FA::bpp) != ma;
+    if constexpr (Both) return a & unsigned(FB::load(pb + intptr_t(i) * FB::bpp) != mb);
+    return a;
+  };
+  int32_t i = 0;
+  for (; i + kBlock <= length; i += kBlock) {
+    unsigned any = 0;
+    for (int k = 0; k < kBlock; ++k) any |= hit(i + k);
+    if (any) return true;
+  }
+  for (; i < length; ++i)
+    if (hit(i)) return true;
+  return false;
+}
+
 // True when some pixel of length pixels has non-mask texels under both walks.
 template <class FA, class FB>
 bool both_hit(const TexturedSpanList* A, TexelWalk a, const TexturedSpanList* B, TexelWalk b, int32_t length) {
   const uint32_t ma = mask_of<FA>(A), mb = mask_of<FB>(B);
+  if (unit_row(a) && unit_row(b))
+    return rows_hit<FA, FB, true>(texel_address<FA>(A, a), ma, texel_address<FB>(B, b), mb, length);
   for (int32_t i = 0; i < length; ++i, a.step(), b.step())
     if (texel<FA>(A, a) != ma && texel<FB>(B, b) != mb) return true;
   return false;
@@ -62,6 +94,7 @@ bool both_hit(const TexturedSpanList* A, TexelWalk a, const TexturedSpanList* B,
 template <class F>
 bool any_hit(const TexturedSpanList* T, TexelWalk t, int32_t length) {
   const uint32_t m = mask_of<F>(T);
+  if (unit_row(t)) return rows_hit<F, F, false>(texel_address<F>(T, t), m, nullptr, 0, length);
   for (int32_t i = 0; i < length; ++i, t.step())
     if (texel<F>(T, t) != m) return true;
   return false;
