@@ -176,10 +176,17 @@ Texture random_texture(std::mt19937& rng) {
   return t;
 }
 
-// A screen rectangle showing a random texture rectangle (mirrored at times), scaled.
+// A screen rectangle showing a random texture rectangle (mirrored at times), scaled; or, half
+// the time, unscaled across (one texel per pixel: the comparisons' row-by-row path).
 Sprite random_sprite(std::mt19937& rng, const Texture& t) {
   int u0 = int(rng() % t.w), u1 = int(rng() % t.w), v0 = int(rng() % t.h), v1 = int(rng() % t.h);
-  return Sprite(t, int(rng() % 40) - 10, int(rng() % 40) - 10, 1 + int(rng() % 30), 1 + int(rng() % 30), u0, v0, u1, v1);
+  int sw = 1 + int(rng() % 30);
+  if (rng() % 2) {
+    u0 = int(rng() % t.w);
+    sw = 1 + int(rng() % uint32_t(t.w - u0));
+    u1 = u0 + sw;
+  }
+  return Sprite(t, int(rng() % 40) - 10, int(rng() % 40) - 10, sw, 1 + int(rng() % 30), u0, v0, u1, v1);
 }
 
 std::vector<int32_t> random_shape(std::mt19937& rng) {
