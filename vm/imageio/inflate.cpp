@@ -76,6 +76,7 @@ struct Inflater {
   bool stored_block();
   bool dynamic_tables();
   bool huffman_block(const uint32_t* lt, const uint32_t* dt);
+  int fast_loop(const uint32_t* lt, const uint32_t* dt);
   bool emit_match_careful(uint32_t len, uint32_t distance);
 };
 
@@ -223,13 +224,84 @@ inline void copy_match(uint8_t* out, uint32_t distance, uint32_t len) {
   }
 }
 
+// The stretch where the input has kInMargin bytes left and the output kOutMargin bytes of room:
+// no bounds checks per symbol, and the state in locals (byte stores would make the compiler
+// reload members). Returns 1 at the end of the block, 0 to go on carefully, -1 on an error.
+int Inflater::fast_loop(const uint32_t* lt, const uint32_t* dt) {
+  if (in_end - in < kInMargin || out_end - out < kOutMargin) return 0;
+  const uint8_t* ip = in;
+  uint8_t* op = out;
+  uint32_t b = bits, n = nbits;
+  const uint8_t* const ilimit = in_end - kInMargin;
+  uint8_t* const olimit = out_end - kOutMargin;
+  int result = 0;
+  auto refill = [&] {
+    b |= load32(ip) << n;
+    ip += (31 - n) >> 3;
+    n |= 24;
+  };
+  auto consume = [&](uint32_t k) {
+    b >>= k;
+    n -= k;
+  };
+  while (ip <= ilimit && op <= olimit) {
+    refill();
+    uint32_t e = lt[low_bits(b, kLitlenBits)];
+    if (e & kSubtable) {
+      consume(kLitlenBits);
+      e = lt[(e >> 16) + low_bits(b, (e >> 8) & 15)];
+    }
+    const uint32_t saved = b;
+    consume(e & 0xFF);
+    if (int32_t(e) < 0) {
+      *op++ = uint8_t(e >> 16);
+      // At least 9 bits are left; a second literal from the main table often fits.
+      if (n >= kLitlenBits) {
+        e = lt[low_bits(b, kLitlenBits)];
+        if (int32_t(e) < 0) {
+          consume(e & 0xFF);
+          *op++ = uint8_t(e >> 16);
+        }
+      }
+      continue;
+    }
+    if (e & kSpecial) {
+      result = (e & kEndOfBlock) ? 1 : -1;
+      break;
+    }
+    const uint32_t len = (e >> 16) + (low_bits(saved, e & 0xFF) >> ((e >> 8) & 15));
+    refill();
+    e = dt[low_bits(b, kDistBits)];
+    if (e & kSubtable) {
+      consume(kDistBits);
+      e = dt[(e >> 16) + low_bits(b, (e >> 8) & 15)];
+      if (n < (e & 0xFF)) refill();
+    }
+    if (e & kSpecial) {
+      result = -1;
+      break;
+    }
+    const uint32_t dsaved = b;
+    consume(e & 0xFF);
+    const uint32_t distance = (e >> 16) + (low_bits(dsaved, e & 0xFF) >> ((e >> 8) & 15));
+    if (distance > uint32_t(op - out_begin)) {
+      result = -1;
+      break;
+    }
+    copy_match(op, distance, len);
+    op += len;
+  }
+  in = ip;
+  out = op;
+  bits = b;
+  nbits = n;
+  return result;
+}
+
 bool Inflater::huffman_block(const uint32_t* lt, const uint32_t* dt) {
+  if (const int r = fast_loop(lt, dt)) return r > 0;
   for (;;) {
-    const bool fast = in_end - in >= kInMargin && out_end - out >= kOutMargin;
-    if (fast)
-      refill_fast();
-    else
-      refill_careful();
+    refill_careful();
     uint32_t e = lt[low_bits(bits, kLitlenBits)];
     if (e & kSubtable) {
       take(kLitlenBits);
@@ -237,45 +309,28 @@ bool Inflater::huffman_block(const uint32_t* lt, const uint32_t* dt) {
     }
     const uint32_t saved = bits;
     take(e & 0xFF);
-    if (int32_t(e) < 0) {  // literal
-      if (!fast && overran()) return false;
+    if (overran()) return false;
+    if (int32_t(e) < 0) {
       if (out < out_end)
         *out++ = uint8_t(e >> 16);
       else
         ++dropped;
       continue;
     }
-    if (e & kSpecial) {
-      if (!fast && overran()) return false;
-      return (e & kEndOfBlock) != 0;
-    }
+    if (e & kSpecial) return (e & kEndOfBlock) != 0;
     const uint32_t len = (e >> 16) + (low_bits(saved, e & 0xFF) >> ((e >> 8) & 15));
-    if (fast)
-      refill_fast();
-    else
-      refill_careful();
+    refill_careful();
     e = dt[low_bits(bits, kDistBits)];
     if (e & kSubtable) {
       take(kDistBits);
       e = dt[(e >> 16) + low_bits(bits, (e >> 8) & 15)];
-      if (nbits < (e & 0xFF)) {
-        if (fast)
-          refill_fast();
-        else
-          refill_careful();
-      }
+      refill_careful();
     }
     if (e & kSpecial) return false;
     const uint32_t dsaved = bits;
     take(e & 0xFF);
     const uint32_t distance = (e >> 16) + (low_bits(dsaved, e & 0xFF) >> ((e >> 8) & 15));
-    if (fast) {
-      if (distance > uint32_t(out - out_begin)) return false;
-      copy_match(out, distance, len);
-      out += len;
-    } else {
-      if (overran() || !emit_match_careful(len, distance)) return false;
-    }
+    if (overran() || !emit_match_careful(len, distance)) return false;
   }
 }
 
