@@ -4,6 +4,8 @@
 #include <zlib.h>
 #include <dirent.h>
 #include <algorithm>
+#include <random>
+#include "imageio/png_rows.h"
 #include "picture_files.h"
 
 namespace {
@@ -263,6 +265,32 @@ TEST_F(PngLoad, PicturesTooLargeToHoldAreRefusedNotAllocated) {
   chunk(png, "IDAT", zlib_of({0, 0, 0, 0, 0}));
   EXPECT_EQ(load(png), 0);
   EXPECT_EQ(VM_UsedBankQuantity(), 1);  // only the file name
+}
+
+}  // namespace
+
+namespace {
+
+// The filters used for rows of 3 and 4 bytes per pixel against the byte-at-a-time reference,
+// every type (and an unknown one) on random rows of every length up to a few pixels.
+TEST(PngRows, FastFiltersMatchTheReference) {
+  using namespace kx::imageio;
+  std::mt19937 rng(17);
+  for (uint32_t bpp = 1; bpp <= 4; ++bpp)
+    for (size_t n : {size_t(0), size_t(1), size_t(bpp), size_t(2 * bpp + 1), size_t(37 * bpp), size_t(600)})
+      for (uint8_t type = 0; type <= 5; ++type)
+        for (int round = 0; round < 4; ++round) {
+          PngRowShape shape;
+          shape.filter_bytes = bpp;
+          shape.bytes = n;
+          Bytes prev(n), row(n);
+          for (auto& b : prev) b = uint8_t(round == 3 ? rng() % 3 * 127 : rng());  // ties are common
+          for (auto& b : row) b = uint8_t(round == 3 ? rng() % 3 * 127 : rng());
+          Bytes want = row, got = row;
+          unfilter_row_reference(type, want.data(), prev.data(), shape);
+          unfilter_row(type, got.data(), prev.data(), shape);
+          ASSERT_EQ(got, want) << "bpp " << bpp << " bytes " << n << " type " << int(type);
+        }
 }
 
 }  // namespace

@@ -18,6 +18,62 @@ inline uint8_t paeth(int a, int b, int c) {
   return uint8_t(c);
 }
 
+// Pixels of 3 or 4 bytes as 16-bit lanes of an SSE2 register, one pixel at a time: the
+// filters that depend on the pixel to the left are serial across pixels, parallel within one.
+template <int Bpp> struct PixelLanes {
+  static __m128i load(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+  }
+  static void store(uint8_t* p, __m128i v) {
+    const uint32_t w = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), v)));
+    std::memcpy(p, &w, Bpp);
+  }
+};
+
+template <int Bpp> void sub_wide(uint8_t* row, size_t n) {
+  using L = PixelLanes<Bpp>;
+  __m128i a = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    a = _mm_add_epi16(L::load(row + i), a);
+    L::store(row + i, a);
+    a = _mm_and_si128(a, _mm_set1_epi16(0xFF));
+  }
+}
+
+template <int Bpp> void average_wide(uint8_t* row, const uint8_t* prev, size_t n) {
+  using L = PixelLanes<Bpp>;
+  __m128i a = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i b = L::load(prev + i);
+    a = _mm_and_si128(_mm_add_epi16(L::load(row + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)), _mm_set1_epi16(0xFF));
+    L::store(row + i, a);
+  }
+}
+
+template <int Bpp> void paeth_wide(uint8_t* row, const uint8_t* prev, size_t n) {
+  using L = PixelLanes<Bpp>;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i b = L::load(prev + i);
+    // With p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |(b - c) + (a - c)|.
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+    const __m128i take_a = _mm_cmpeq_epi16(pa, least);
+    const __m128i take_b = _mm_andnot_si128(take_a, _mm_cmpeq_epi16(pb, least));
+    const __m128i take_c = _mm_andnot_si128(_mm_or_si128(take_a, take_b), _mm_set1_epi16(-1));
+    const __m128i pred = _mm_or_si128(_mm_or_si128(_mm_and_si128(take_a, a), _mm_and_si128(take_b, b)),
+                                      _mm_and_si128(take_c, c));
+    a = _mm_and_si128(_mm_add_epi16(L::load(row + i), pred), _mm_set1_epi16(0xFF));
+    L::store(row + i, a);
+    c = b;
+  }
+}
+
 }  // namespace
 
 void unfilter_row_reference(uint8_t type, uint8_t* row, const uint8_t* prev, const PngRowShape& shape) noexcept {
@@ -36,6 +92,14 @@ void unfilter_row_reference(uint8_t type, uint8_t* row, const uint8_t* prev, con
 
 void unfilter_row(uint8_t type, uint8_t* row, const uint8_t* prev, const PngRowShape& shape) noexcept {
   const size_t n = shape.bytes, bpp = shape.filter_bytes;
+  if ((bpp == 3 || bpp == 4) && n % bpp == 0) {
+    switch (type) {
+      case kSub: return bpp == 3 ? sub_wide<3>(row, n) : sub_wide<4>(row, n);
+      case kAverage: return bpp == 3 ? average_wide<3>(row, prev, n) : average_wide<4>(row, prev, n);
+      case kPaeth: return bpp == 3 ? paeth_wide<3>(row, prev, n) : paeth_wide<4>(row, prev, n);
+      default: break;
+    }
+  }
   switch (type) {
     case kSub:
       for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
