@@ -23,9 +23,14 @@ inline std::string source_dir() {
   return s ? s : ".";
 }
 
+// The shared test data beside the checkout; a worktree one level further down finds it too.
 inline std::string testdata_dir() {
-  const char* s = std::getenv("KX_TESTDATA");
-  return s ? s : "../shared/testdata";
+  std::vector<std::string> candidates;
+  if (const char* s = std::getenv("KX_TESTDATA")) candidates.push_back(s);
+  candidates.push_back(source_dir() + "/../../shared/testdata");
+  for (const std::string& c : candidates)
+    if (access((c + "/pngsuite").c_str(), R_OK) == 0) return c;
+  return candidates.front();
 }
 
 class PictureFiles : public BankFixture {

@@ -219,8 +219,19 @@ inline void copy_match(uint8_t* out, uint32_t distance, uint32_t len) {
       out += 8, src += 8;
     } while (out < end);
   } else {
+    // A short period (a repeated pixel, say): the first bytes one by one, then 8-byte copies
+    // from a whole number of periods back, at least 8 bytes.
+    static constexpr uint8_t kSpan[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    const uint32_t span = kSpan[distance];
+    uint8_t* const first_end = out + (len < span ? len : span);
     do *out++ = *src++;
-    while (out < end);
+    while (out < first_end);
+    while (out < end) {
+      uint64_t v;
+      std::memcpy(&v, out - span, 8);
+      std::memcpy(out, &v, 8);
+      out += 8;
+    }
   }
 }
 
