@@ -20,7 +20,7 @@ inline Bytes read_file_bytes(const std::string& path) {
 
 inline std::string source_dir() {
   const char* s = std::getenv("KX_SOURCE");
-  return s ? s : ".";
+  return s && *s ? s : KX_SOURCE_DIR;
 }
 
 // The shared test data beside the checkout; a worktree one level further down finds it too.
