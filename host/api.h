@@ -15,6 +15,7 @@ typedef int KXCALL IntFn0() noexcept;
 typedef int KXCALL IntFn1(int) noexcept;
 typedef int KXCALL IntFn3(int, int, int) noexcept;
 typedef void KXCALL VoidFn0() noexcept;
+typedef void KXCALL VoidFn1(int) noexcept;
 typedef void* KXCALL PtrFn0() noexcept;
 typedef void* KXCALL PtrFnI(int) noexcept;
 typedef int KXCALL IntFnP(const char*) noexcept;
@@ -43,6 +44,15 @@ struct Api {
   PtrFnI* str_first_chr = nullptr;
   // Surfaces.
   IntFn1* set_current_surface = nullptr;
+  IntFn0* get_current_surface = nullptr;
+  IntFn1* lock_surface = nullptr;
+  IntFn1* unlock_surface = nullptr;
+  PtrFnI* lock_buffer = nullptr;     // KX_GetLockBufferPtr
+  PtrFnI* viewport = nullptr;        // KX_GetViewportPtr
+  // Pictures.
+  IntFn1* image_load = nullptr;
+  IntFn1* image_query = nullptr;     // VM_Image_QueryLastLoad
+  VoidFn1* free_bank = nullptr;
 
   // Binds everything that is there; returns false with a message when a required entry is
   // missing or a row disagrees with its prototype.

@@ -65,6 +65,11 @@ bool Host::check_requirements(std::string& error) {
     }
     if (ins.number == CMD_SCREEN && !need(d, surfaces, "VM_TypedAlloc, VM_BankPtr and KX_SetCurrentSurface"))
       return false;
+    if (ins.number == CMD_SHOWPICTURE &&
+        !need(d, api_.image_load && api_.image_query && api_.free_bank && api_.get_current_surface &&
+                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport,
+              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free and the surface lock exports"))
+      return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)
         if (o.letter == 'P' && o.tag == KX_ITEM_STRING && !need(d, api_.str_len && api_.str_first_chr, "VM_StrLen and VM_StrFirstChrPtr"))

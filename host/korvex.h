@@ -43,6 +43,11 @@ struct Screen {
   int width = 0, height = 0, depth = 0, format = 0;
 };
 
+// A loaded picture's pixels (depth code 32, 24 or 15, rows packed) drawn at x, y into a buffer
+// of a pixel format, clipped to the viewport; false for an unknown depth or format.
+bool draw_picture(const uint8_t* picture, int width, int height, int depth, uint8_t* pixels, int32_t pitch, int format,
+                  int x, int y, const Viewport& clip);
+
 // Pixels of a locked buffer in one of the five formats as 0x00RRGGBB.
 void to_rgb(const uint8_t* pixels, int32_t pitch, int format, int width, int height, std::vector<uint32_t>& out);
 bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height, std::string& error);
@@ -74,6 +79,7 @@ class Host {
   int32_t command(int32_t pos);
   int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
   void print_items(const int32_t* items, int count);
+  int32_t show_picture(int32_t name, int32_t x, int32_t y);
   int32_t I(const int32_t* ref) const;
   float F(const int32_t* ref) const;
   void store_int(const int32_t* ref, int32_t v);

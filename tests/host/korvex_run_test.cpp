@@ -1,6 +1,7 @@
 // korvex end to end: the examples run headless, their output and their pictures checked by value.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -248,6 +249,76 @@ TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
     std::remove(path.c_str());
   }
   EXPECT_GT(ran, 20);
+}
+
+}  // namespace
+}  // namespace kx::host
+
+namespace kx::host {
+namespace {
+
+// The pictures example with its file names made absolute, so it runs from the test's folder.
+std::string pictures_program(const std::string& name, const std::string& edit_from = "", const std::string& edit_to = "") {
+  std::string text = test::read_text(test::source_dir() + "/examples/pictures.kxs");
+  for (size_t at; (at = text.find("\"examples/")) != std::string::npos;)
+    text.replace(at, 10, "\"" + test::source_dir() + "/examples/");
+  if (!edit_from.empty()) text.replace(text.find(edit_from), edit_from.size(), edit_to);
+  return test::program_file(name, text);
+}
+
+// A 24-bit bottom-up BMP as 0x00RRGGBB, read here on its own terms.
+std::vector<uint32_t> read_bmp24(const std::string& path, int& w, int& h) {
+  const std::string b = test::read_text(path);
+  auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, b.data() + at, 4); return v; };
+  w = int(u32(18)), h = int(u32(22));
+  const size_t row = (size_t(w) * 3 + 3) / 4 * 4, data = u32(10);
+  std::vector<uint32_t> rgb;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(b.data() + data + size_t(h - 1 - y) * row + size_t(x) * 3);
+      rgb.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    }
+  return rgb;
+}
+
+TEST(KorvexPictures, ExampleShowsThePngAndTheBmpWhereItDrawsThem) {
+  const std::string shot = test::temp_path("pictures.png");
+  const ToolRun r = test::run_tool("korvex", {"run", pictures_program("pictures"), "--headless", "--screenshot", shot});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "png drawn: 1, bmp drawn: 1\nbmp: 96 x 64, depth 24\n");
+  std::vector<uint32_t> screen, png;
+  int sw, sh, pw, ph, bw, bh;
+  ASSERT_TRUE(test::read_png(shot, screen, sw, sh));
+  ASSERT_TRUE(test::read_png(test::source_dir() + "/examples/pictures/plasma.png", png, pw, ph));
+  const std::vector<uint32_t> bmp = read_bmp24(test::source_dir() + "/examples/pictures/plasma.bmp", bw, bh);
+  ASSERT_EQ(sw, 320);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 40 + x], png[size_t(y) * pw + x]) << x << "," << y;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 184 + x], bmp[size_t(y) * bw + x]) << x << "," << y;
+  EXPECT_EQ(screen[0], 0x203040u);
+  EXPECT_EQ(screen[size_t(80 + ph) * 320 + 40], 0x203040u);  // nothing below the picture
+  std::remove(shot.c_str());
+}
+
+TEST(KorvexPictures, PicturesPartlyOffTheScreenAreClippedAndMissingFilesGiveZero) {
+  const std::string shot = test::temp_path("clipped.png");
+  const std::string p = pictures_program("clipped", "png, 40, 80", "png, -50, -30");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", shot});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint32_t> screen, png;
+  int sw, sh, pw, ph;
+  ASSERT_TRUE(test::read_png(shot, screen, sw, sh));
+  ASSERT_TRUE(test::read_png(test::source_dir() + "/examples/pictures/plasma.png", png, pw, ph));
+  EXPECT_EQ(screen[0], png[size_t(30) * pw + 50]);
+  EXPECT_EQ(screen[size_t(33) * 320 + 45], png[size_t(63) * pw + 95]);
+  EXPECT_EQ(screen[size_t(34) * 320 + 45], 0x203040u);
+  const std::string missing = test::program_file("missing", "int ok = 7\nstr f = \"/nonexistent/x.png\"\n"
+                                                            "  screen 64, 64, 16\n  showpicture ok, f, 0, 0\n  print ok\n");
+  const ToolRun m = test::run_tool("korvex", {"run", missing, "--headless"});
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.out, "0\n");
+  std::remove(shot.c_str());
 }
 
 }  // namespace
