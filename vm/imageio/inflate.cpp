@@ -13,7 +13,6 @@ namespace {
 // to 258 bytes in 16-byte steps.
 constexpr ptrdiff_t kInMargin = 16;
 constexpr ptrdiff_t kOutMargin = 258 + 16;
-constexpr uint32_t kMaxDistance = 32768;
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
