@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include "bank_fixture.h"
+#include "temp_folder_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -33,19 +33,8 @@ inline std::string testdata_dir() {
   return candidates.front();
 }
 
-class PictureFiles : public BankFixture {
+class PictureFiles : public TempFolderFixture {
  protected:
-  void SetUp() override {
-    BankFixture::SetUp();
-    char pattern[] = "/tmp/kx_pictures_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    BankFixture::TearDown();
-  }
   // Writes the bytes to a file and loads it; the result bank or 0.
   int load(const Bytes& file) {
     const std::string path = dir_ + "/picture";
@@ -67,5 +56,4 @@ class PictureFiles : public BankFixture {
     if (!w.empty()) std::memcpy(w.data(), b.data(), w.size() * 4);
     return w;
   }
-  std::string dir_;
 };

@@ -74,7 +74,7 @@ void convert_row(const uint8_t* s, uint8_t* d, uint32_t width, uint32_t bits, co
       for (uint32_t x = 0; x < width; ++x) d32[x] = pal[s[x]];
       break;
     case 24:
-      for (uint32_t x = 0; x < width; ++x, s += 3, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+      bgr_to_rgb(s, d, width);
       break;
     default:  // 16 and 32 bits: copied
       std::memcpy(d, s, size_t(width) * (bits / 8));

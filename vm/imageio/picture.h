@@ -35,6 +35,9 @@ struct PictureBank {
 PictureBank alloc_picture(uint32_t width, uint32_t height, uint32_t bytes) noexcept;
 void free_picture(const PictureBank& p) noexcept;
 
+// Pixels stored blue, green, red (BMP and TGA files) to the bytes red, green, blue.
+void bgr_to_rgb(const uint8_t* s, uint8_t* d, size_t count) noexcept;
+
 // Each reader decodes a whole file held in memory. On success it returns the result bank and
 // fills `record`; on refusal it returns 0 and leaves `record` alone.
 int32_t read_bmp(const uint8_t* data, size_t size, LoadRecord& record) noexcept;

@@ -58,7 +58,7 @@ inline void put_pixels(const uint8_t* s, uint8_t* d, uint32_t count, const Layou
       break;
     }
     case 3:
-      for (uint32_t i = 0; i < count; ++i, s += 3, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+      bgr_to_rgb(s, d, count);
       break;
     default:  // 16 and 32 bits: copied
       std::memcpy(d, s, size_t(count) * l.in);
