@@ -1,6 +1,8 @@
 # The two commands of the README (make demo, make test), plus make bench and make fuzz.
 #   make test SANITIZE=address,undefined   the same suite under sanitizers
 #   make fuzz FUZZ_SECONDS=60              each libFuzzer target for that long (clang, build-fuzz)
+# The build's progress lines only: no "Entering directory" from make or the makefiles CMake writes.
+MAKEFLAGS += --no-print-directory
 SANITIZE ?=
 BUILD ?= $(if $(SANITIZE),build-$(subst $(comma),-,$(SANITIZE)),build)
 comma := ,
@@ -45,8 +47,7 @@ demo:
 bench:
 	scripts/bootstrap
 	$(MAKE) build
-	$(BUILD)/bin/kx_bench --benchmark_format=json --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
-	python3 scripts/bench_ratios.py $(BUILD)/bench.json
+	@python3 scripts/bench_ratios.py --run $(BUILD)/bin/kx_bench $(BUILD)/bench.json
 
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.

@@ -35,7 +35,8 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("KX_GetCurrentSurface", get_current_surface) && opt("KX_LockSurface", lock_surface) &&
          opt("KX_UnLockSurface", unlock_surface) && opt("KX_GetLockBufferPtr", lock_buffer) &&
          opt("KX_GetViewportPtr", viewport) && opt("VM_Image_Load", image_load) &&
-         opt("VM_Image_QueryLastLoad", image_query) && opt("VM_Free", free_bank);
+         opt("VM_Image_QueryLastLoad", image_query) && opt("VM_Free", free_bank) &&
+         opt("KX_KeyStateTable", key_state_table);
 }
 
 }  // namespace kx::host

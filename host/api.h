@@ -53,6 +53,8 @@ struct Api {
   IntFn1* image_load = nullptr;
   IntFn1* image_query = nullptr;     // VM_Image_QueryLastLoad
   VoidFn1* free_bank = nullptr;
+  // The key-state table the host fills from the window's keyboard.
+  PtrFn0* key_state_table = nullptr;
 
   // Binds everything that is there; returns false with a message when a required entry is
   // missing or a row disagrees with its prototype.

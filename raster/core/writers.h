@@ -17,6 +17,15 @@ using RunFn = void (*)(uint8_t* p, int n, uint32_t colour, int alpha);
 // (DM_INKALPHA resolved to solid, blend or nothing); null when nothing is drawn.
 RunFn resolve_run(int format, int mode, Writer w, int alpha);
 
+// One run of n pixels from p, each combined with the pixel at the same place of a source row
+// src in the same format (blits, texel output, glyph writers); alpha is the ink alpha. The two
+// rows either do not overlap or are the same row.
+using RowRunFn = void (*)(uint8_t* p, const uint8_t* src, int n, int alpha);
+
+// The row run for a format code and draw mode at ink alpha alpha, with the pixel writer's
+// thresholds (0 draws nothing, 255 is solid); null when nothing is drawn.
+RowRunFn resolve_row_run(int format, int mode, int alpha);
+
 // One pixel in one format and one mode.
 using PixelFn = void (*)(uint8_t* p, uint32_t colour, int alpha);
 struct PixelTable {
@@ -25,16 +34,19 @@ struct PixelTable {
 };
 extern const PixelTable kPixelWriters;
 
+// The mode index the pixel writer applies for a format and mode at ink alpha alpha (ink alpha
+// 0 draws nothing, 255 is solid); -1 when nothing is drawn.
+inline int pixel_mode_index(int format, int mode, int alpha) {
+  if (!kx::is_format(format)) return -1;
+  const int m = mode_index(mode);
+  if (m != kInkAlpha) return m;
+  return alpha == 0 ? -1 : alpha == 255 ? int(kSolid) : m;
+}
+
 // The pixel writer's function for a format and mode at ink alpha alpha; null draws nothing.
 inline PixelFn resolve_pixel(int format, int mode, int alpha) {
-  if (!kx::is_format(format)) return nullptr;
-  int m = mode_index(mode);
-  if (m < 0) return nullptr;
-  if (m == kInkAlpha) {
-    if (alpha == 0) return nullptr;
-    if (alpha == 255) m = kSolid;
-  }
-  return kPixelWriters.fn[format][m];
+  const int m = pixel_mode_index(format, mode, alpha);
+  return m < 0 ? nullptr : kPixelWriters.fn[format][m];
 }
 
 // RGB value 0xAARRGGBB to the native value of a format (the RGBForBuffer rule); other
