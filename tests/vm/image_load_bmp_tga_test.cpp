@@ -3,6 +3,7 @@
 // the refusals; and the load order and last-load record.
 #include <png.h>
 #include <random>
+#include "imageio/picture.h"
 #include "picture_files.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(BmpLoad, EveryBitCountHeaderSizeAndWidth) {
   std::mt19937 rng(5);
   for (int bits : {1, 4, 8, 16, 24, 32})
     for (uint32_t header : {40u, 108u, 124u})
-      for (int width : {1, 5, 13})
+      for (int width : {1, 5, 13, 40})
         for (uint32_t gap : {0u, 6u}) {
           const int height = 3;
           Bmp b;
@@ -246,7 +247,7 @@ TEST_F(TgaLoad, EveryTypeDepthMapAndOrigin) {
       {10, 16, 0}, {10, 24, 0}, {10, 32, 0}};
   for (const Kind& k : kinds)
     for (uint8_t descriptor : {uint8_t(0), uint8_t(0x20)}) {
-      const uint16_t w = 7, h = 4;
+      const uint16_t w = 23, h = 4;
       Tga t;
       t.type = k.type, t.depth = k.depth, t.width = w, t.height = h, t.descriptor = descriptor;
       const bool mapped = k.type == 1 || k.type == 9;
@@ -411,6 +412,22 @@ TEST_F(PictureFiles, LoadOrderRecordAndMissingFiles) {
   const int bank = load(t.file());
   ASSERT_NE(bank, 0);
   EXPECT_EQ(bank_bytes(bank), (Bytes{9, 8, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+// The vector copy against the byte loop at every length around its steps, with guard bytes.
+TEST(PictureRows, BlueGreenRedCopyMatchesThePlainLoop) {
+  std::mt19937 rng(4);
+  for (size_t n = 0; n < 120; ++n) {
+    Bytes src(n * 3), got(n * 3 + 16, 0xEE), want(n * 3 + 16, 0xEE);
+    for (auto& b : src) b = uint8_t(rng());
+    kx::imageio::bgr_to_rgb(src.data(), got.data(), n);
+    for (size_t i = 0; i < n; ++i) want[3 * i] = src[3 * i + 2], want[3 * i + 1] = src[3 * i + 1], want[3 * i + 2] = src[3 * i];
+    ASSERT_EQ(got, want) << n << " pixels";
+  }
 }
 
 }  // namespace

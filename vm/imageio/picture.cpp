@@ -1,5 +1,6 @@
 // Result banks of the picture readers.
 #include "picture.h"
+#include <emmintrin.h>
 #include <cstring>
 #include "checked_math.h"
 #include "memory/bank_table.h"
@@ -18,20 +19,38 @@ PictureBank alloc_picture(uint32_t width, uint32_t height, uint32_t bytes) noexc
   return {n, p, size_t(pitch)};
 }
 
-// Four pixels at a time as three words: bytes b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3 become
-// r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+// Blue-green-red to red-green-blue, 16 pixels (three vectors) a step from pixel 1 on: each
+// output byte comes from the same position in the input moved 2 bytes either way or not at all,
+// chosen by its place in the pixel; the vectors start at byte phases 0, 1 and 2 of a pixel.
 void bgr_to_rgb(const uint8_t* s, uint8_t* d, size_t count) noexcept {
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4, s += 12, d += 12) {
-    uint32_t w[3];
-    std::memcpy(w, s, 12);
-    const uint32_t o[3] = {
-        (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24,
-        (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000u),
-        (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24};
-    std::memcpy(d, o, 12);
+  auto scalar = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) d[3 * i] = s[3 * i + 2], d[3 * i + 1] = s[3 * i + 1], d[3 * i + 2] = s[3 * i];
+  };
+  if (count < 18) return scalar(0, count);
+  // Per vector phase: bytes taken from 2 to the right, kept, taken from 2 to the left.
+  struct MaskTable {
+    alignas(16) uint8_t m[3][3][16];
+    constexpr MaskTable() : m() {
+      for (int p = 0; p < 3; ++p)
+        for (int t = 0; t < 16; ++t) m[p][(p + t) % 3][t] = 0xFF;
+    }
+  };
+  static constexpr MaskTable kMasks;
+  scalar(0, 1);
+  size_t i = 1;
+  for (; i + 17 <= count; i += 16) {
+    for (int v = 0; v < 3; ++v) {
+      const size_t at = 3 * i + 16 * size_t(v);
+      auto mask = [&](int which) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[v][which])); };
+      const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 2));
+      const __m128i same = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at - 2));
+      const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(right, mask(0)), _mm_and_si128(same, mask(1))),
+                                       _mm_and_si128(left, mask(2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), out);
+    }
   }
-  for (; i < count; ++i, s += 3, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+  scalar(i, count);
 }
 
 void free_picture(const PictureBank& p) noexcept {
