@@ -8,7 +8,7 @@ case in the same run. Each line: case, peer, our time, the peer's, and the ratio
                                             the first '.'), a line per group as it finishes,
                                             keeps every result in OUT.json, then the table
   bench_ratios.py RESULTS.json              the table of an earlier run"""
-import json, os, re, subprocess, sys, tempfile, time
+import json, os, subprocess, sys, tempfile, time
 from collections import defaultdict, OrderedDict
 
 UNIT = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -20,7 +20,7 @@ def ratios(runs):
     for r in runs:
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
             continue
-        name = re.sub(r"/repeats:\d+$", "", r.get("run_name", r["name"]))  # repeated runs name it
+        name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
         case, _, impl = name.rpartition("/")
         cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
     rows = []

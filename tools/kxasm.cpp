@@ -10,12 +10,13 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble\n"
+int usage(FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
+               "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble (every error found, up to 20)\n"
                "       kxasm -d FILE.kxp [-o OUT.kxs]  disassemble\n"
-               "       kxasm --api                     the API listing (docs/api.md)\n");
-  return 2;
+               "       kxasm --api                     the API listing (docs/api.md)\n"
+               "       kxasm --help\n");
+  return status;
 }
 
 std::string default_output(const std::string& in) {
@@ -35,6 +36,7 @@ bool write(const std::string& path, const void* data, size_t size) {
 
 int main(int argc, char** argv) {
   using namespace kx::host;
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout, 0);
   if (argc == 2 && !std::strcmp(argv[1], "--api")) {
     Exports exports;
     std::string error;

@@ -25,7 +25,8 @@ inline std::map<std::string, ListedExport> committed_exports(const std::string& 
   std::map<std::string, ListedExport> out;
   const char* source = std::getenv("KX_SOURCE");
   std::ifstream in(std::string(source && *source ? source : KX_SOURCE_DIR) + "/docs/api.md");
-  auto kind = [](const std::string& word) {
+  auto kind = [](std::string word) {
+    word = word.substr(0, word.find(' '));  // "int pitch": the kind, then the parameter's name
     return word == "int" ? 'i' : word == "float" ? 'f' : word == "pointer" ? 'p' : word == "none" ? 'v' : '?';
   };
   bool inside = false;
