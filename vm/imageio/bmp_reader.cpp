@@ -60,28 +60,6 @@ void locate(BmpFile& f) {
   if (h.data_offset >= palette_end && h.data_offset < f.size) f.pixels_at = h.data_offset;
 }
 
-// One file row of the given bit count into one result row.
-void convert_row(const uint8_t* s, uint8_t* d, uint32_t width, uint32_t bits, const uint32_t* pal) {
-  uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
-  switch (bits) {
-    case 1:
-      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1];
-      break;
-    case 4:
-      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[(s[x >> 1] >> (x & 1 ? 0 : 4)) & 15];
-      break;
-    case 8:
-      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[s[x]];
-      break;
-    case 24:
-      bgr_to_rgb(s, d, width);
-      break;
-    default:  // 16 and 32 bits: copied
-      std::memcpy(d, s, size_t(width) * (bits / 8));
-      break;
-  }
-}
-
 int32_t read_uncompressed(const BmpFile& f, LoadRecord& rec) {
   const BmpHeader& h = f.h;
   uint32_t out_bytes, depth;
@@ -101,7 +79,7 @@ int32_t read_uncompressed(const BmpFile& f, LoadRecord& rec) {
   if (!pic.bank) return 0;
   const uint8_t* src = f.data + f.pixels_at;
   for (uint32_t y = 0; y < uint32_t(h.height); ++y, src += row_bytes)
-    convert_row(src, pic.pixels + (size_t(h.height) - 1 - y) * pic.pitch, uint32_t(h.width), h.bits, f.palette);
+    store_pixels(src, pic.pixels + (size_t(h.height) - 1 - y) * pic.pitch, uint32_t(h.width), h.bits, f.palette);
   rec = {h.width, h.height, int32_t(depth), 0};
   return pic.bank;
 }

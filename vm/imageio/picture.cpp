@@ -53,6 +53,27 @@ void bgr_to_rgb(const uint8_t* s, uint8_t* d, size_t count) noexcept {
   scalar(i, count);
 }
 
+void store_pixels(const uint8_t* s, uint8_t* d, uint32_t width, uint32_t bits, const uint32_t* pal) noexcept {
+  uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
+  switch (bits) {
+    case 1:
+      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1];
+      break;
+    case 4:
+      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[(s[x >> 1] >> (x & 1 ? 0 : 4)) & 15];
+      break;
+    case 8:
+      for (uint32_t x = 0; x < width; ++x) d32[x] = pal[s[x]];
+      break;
+    case 24:
+      bgr_to_rgb(s, d, width);
+      break;
+    default:  // 16 and 32 bits: copied
+      std::memcpy(d, s, size_t(width) * (bits / 8));
+      break;
+  }
+}
+
 void free_picture(const PictureBank& p) noexcept {
   if (p.bank) free_bank(p.bank);
 }

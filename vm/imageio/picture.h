@@ -38,6 +38,10 @@ void free_picture(const PictureBank& p) noexcept;
 // Pixels stored blue, green, red (BMP and TGA files) to the bytes red, green, blue.
 void bgr_to_rgb(const uint8_t* s, uint8_t* d, size_t count) noexcept;
 
+// `count` file pixels of `bits` bits into the result: 1, 4 and 8 bits (most significant first)
+// through the palette as words, 24 bits reordered to red, green, blue, 16 and 32 bits copied.
+void store_pixels(const uint8_t* s, uint8_t* d, uint32_t count, uint32_t bits, const uint32_t* palette) noexcept;
+
 // Each reader decodes a whole file held in memory. On success it returns the result bank and
 // fills `record`; on refusal it returns 0 and leaves `record` alone.
 int32_t read_bmp(const uint8_t* data, size_t size, LoadRecord& record) noexcept;

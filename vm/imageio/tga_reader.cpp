@@ -49,21 +49,9 @@ struct Layout {
   int32_t depth;
 };
 
-// One file pixel (or `count` of them) into the result.
+// `count` file pixels into the result.
 inline void put_pixels(const uint8_t* s, uint8_t* d, uint32_t count, const Layout& l, const uint32_t* map) {
-  switch (l.in) {
-    case 1: {
-      uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
-      for (uint32_t i = 0; i < count; ++i) d32[i] = map[s[i]];
-      break;
-    }
-    case 3:
-      bgr_to_rgb(s, d, count);
-      break;
-    default:  // 16 and 32 bits: copied
-      std::memcpy(d, s, size_t(count) * l.in);
-      break;
-  }
+  store_pixels(s, d, count, l.in * 8, map);
 }
 
 // Packets run on across row ends; the end of the file ends the picture.
