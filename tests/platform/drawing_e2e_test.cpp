@@ -261,14 +261,21 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
   EXPECT_EQ(KX_DDSurfaceIsLocked(surface_), 0);
 }
 
-// Every entry a KX_ShadeBox needs may be absent from the rasteriser; the command then draws
-// nothing and leaves the screen as it was.
-TEST_P(DrawingE2E, ShadeBoxWithoutItsEntryLeavesThePixels) {
+// KX_ShadeBox draws the gradient: a four-pixel ramp that stops short of its right colour, a
+// flat box, and corners given right to left keeping their colours at the points given.
+TEST_P(DrawingE2E, ShadeBoxDrawsTheGradient) {
   Api& a = api_;
-  a.KX_Cls(0x00123456);
-  direct_fill(0, 0, kW, kH, 0x00123456);
-  if (GetProcAddress(a.qrix, "_QRIX_ShadeBox@36")) GTEST_SKIP() << "the rasteriser has the shaded box";
-  a.KX_ShadeBox(10, 10, 50, 50, 0xFF, 0xFF00, 0xFF0000, 0xFFFFFF, 2, 255);
+  a.KX_Cls(0);
+  direct_fill(0, 0, kW, kH, 0);
+  a.KX_ShadeBox(10, 20, 14, 21, 0, 0xFF, 0xFF, 0, 2, 255);
+  a.KX_ShadeBox(30, 30, 60, 50, 0x406080, 0x406080, 0x406080, 0x406080, 0, 0);
+  a.KX_ShadeBox(90, 40, 80, 41, 0x0000FF, 0, 0, 0x0000FF, 2, 0);
+  direct([&] {
+    const int ramp[] = {0, 63, 127, 191};
+    for (int k = 0; k < 4; ++k) a.QRIX_FastDot(10 + k, 20, ramp[k], 1);
+    for (int k = 0; k < 10; ++k) a.QRIX_FastDot(80 + k, 40, k * 1671168 >> 16, 1);
+    a.QRIX_Box(30, 30, 60, 50, 0x406080, 2);
+  });
   EXPECT_EQ(compare(), "");
   EXPECT_EQ(KX_DDSurfaceIsLocked(surface_), 0);
 }
