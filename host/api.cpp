@@ -37,6 +37,8 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("KX_UnLockSurface", unlock_surface) && opt("KX_GetLockBufferPtr", lock_buffer) &&
          opt("KX_GetViewportPtr", viewport) && opt("VM_Image_Load", image_load) &&
          opt("VM_Image_QueryLastLoad", image_query) && opt("VM_Free", free_bank) &&
+         opt("QRIX_SetBuffer", qrix_set_buffer) && opt("QRIX_SetSrcBuffer", qrix_set_source) &&
+         opt("QRIX_SetBufferViewPort", qrix_set_viewport) && opt("QRIX_Blit", qrix_blit) &&
          opt("KX_KeyStateTable", key_state_table);
 }
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include "catalogue.h"
 #include "exports.h"
+#include "kx_qrix.h"
 #include "kx_vm.h"
 
 namespace kx::host {
@@ -54,6 +55,11 @@ struct Api {
   IntFn1* image_load = nullptr;
   IntFn1* image_query = nullptr;     // VM_Image_QueryLastLoad
   VoidFn1* free_bank = nullptr;
+  // The rasteriser's blit, for pictures drawn onto a surface.
+  decltype(&QRIX_SetBuffer) qrix_set_buffer = nullptr;
+  decltype(&QRIX_SetSrcBuffer) qrix_set_source = nullptr;
+  decltype(&QRIX_SetBufferViewPort) qrix_set_viewport = nullptr;
+  decltype(&QRIX_Blit) qrix_blit = nullptr;
   // The key-state table the host fills from the window's keyboard.
   PtrFn0* key_state_table = nullptr;
 

@@ -68,8 +68,9 @@ bool Host::check_requirements(std::string& error) {
       return false;
     if (ins.number == CMD_SHOWPICTURE &&
         !need(d, api_.image_load && api_.image_query && api_.free_bank && api_.get_current_surface &&
-                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport,
-              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free and the surface lock exports"))
+                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport &&
+                     api_.qrix_set_buffer && api_.qrix_set_source && api_.qrix_set_viewport && api_.qrix_blit,
+              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, the surface lock exports and QRIX_Blit"))
       return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)

@@ -74,11 +74,6 @@ struct Screen {
   int width = 0, height = 0, depth = 0, format = 0;
 };
 
-// A loaded picture's pixels (depth code 32, 24 or 15, rows packed) drawn at x, y into a buffer
-// of a pixel format, clipped to the viewport; false for an unknown depth or format.
-bool draw_picture(const uint8_t* picture, int width, int height, int depth, uint8_t* pixels, int32_t pitch, int format,
-                  int x, int y, const Viewport& clip);
-
 // Pixels of a locked buffer in one of the five formats as 0x00RRGGBB.
 void to_rgb(const uint8_t* pixels, int32_t pitch, int format, int width, int height, std::vector<uint32_t>& out);
 bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height, std::string& error);

@@ -111,8 +111,9 @@ void Host::pace() {
   next_frame_ += period;
 }
 
-// Loads a picture file and draws it onto the current surface, locking the surface for the copy
-// when it is not locked already; the picture's bank is freed afterwards.
+// Loads a picture file and blits it onto the current surface, locking the surface for the copy
+// when it is not locked already; the picture's bank is freed afterwards. The bank's rows are a
+// source buffer as they are: depth 32 as FMT_ARGB32, 24 as FMT_RGB24, 15 as FMT_555.
 int32_t Host::show_picture(int32_t name, int32_t x, int32_t y) {
   const int bank = api_.image_load(name);
   if (!bank) return 0;
@@ -125,8 +126,14 @@ int32_t Host::show_picture(int32_t name, int32_t x, int32_t y) {
   if (picture && lock && clip) {
     const bool was_locked = lock->locked != 0;
     if (was_locked || api_.lock_surface(surface)) {
-      drawn = lock->pixels && draw_picture(picture, width, height, depth, static_cast<uint8_t*>(lock->pixels),
-                                           lock->pitch, lock->format, x, y, *clip);
+      const int format = depth == 32 ? FMT_ARGB32 : depth == 24 ? FMT_RGB24 : depth == 15 ? FMT_555 : 0;
+      if (lock->pixels && format) {
+        api_.qrix_set_buffer(lock->pixels, lock->pitch, lock->format);
+        api_.qrix_set_viewport(clip->x1, clip->y1, clip->x2, clip->y2);
+        api_.qrix_set_source(const_cast<uint8_t*>(picture), width * (depth == 32 ? 4 : depth == 24 ? 3 : 2), format);
+        api_.qrix_blit(0, 0, width, height, x, y, 0, 0);
+        drawn = true;
+      }
       if (!was_locked) api_.unlock_surface(surface);
     }
   }

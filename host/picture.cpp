@@ -1,10 +1,8 @@
-// Screen pixels to RGB, RGB to a PNG file with libpng, and loaded pictures onto a surface.
+// Screen pixels to RGB, and RGB to a PNG file with libpng.
 #include <png.h>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
-#include "pixel_formats.h"
 #include "pixel_formats.h"
 
 namespace kx::host {
@@ -23,38 +21,6 @@ void to_rgb(const uint8_t* pixels, int32_t pitch, int format, int width, int hei
   // A code outside the formats is read as 0xAARRGGBB words.
   if (kx::is_format(format)) kx::with_format(format, convert);
   else convert(kx::FmtXRGB32{});
-}
-
-// The picture bank's layout as a pixel format: its depth codes are the formats' own layouts.
-static int picture_format(int depth) {
-  switch (depth) {
-    case 32: return FMT_ARGB32;
-    case 24: return FMT_RGB24;
-    case 15: return FMT_555;
-    default: return 0;
-  }
-}
-
-bool draw_picture(const uint8_t* picture, int width, int height, int depth, uint8_t* pixels, int32_t pitch, int format,
-                  int x, int y, const Viewport& clip) {
-  const int from = picture_format(depth);
-  if (!from || !is_format(format)) return false;
-  const int x1 = std::max({x, clip.x1, 0}), y1 = std::max({y, clip.y1, 0});
-  const int x2 = int(std::min<int64_t>(int64_t(x) + width, clip.x2));
-  const int y2 = int(std::min<int64_t>(int64_t(y) + height, clip.y2));
-  if (x1 >= x2 || y1 >= y2) return true;
-  with_format(from, [&](auto src) {
-    using S = decltype(src);
-    with_format(format, [&](auto dst) {
-      using D = decltype(dst);
-      for (int row = y1; row < y2; ++row) {
-        const uint8_t* s = picture + (size_t(row - y) * size_t(width) + size_t(x1 - x)) * S::bpp;
-        uint8_t* d = pixels + ptrdiff_t(row) * pitch + ptrdiff_t(x1) * D::bpp;
-        for (int col = x1; col < x2; ++col, s += S::bpp, d += D::bpp) D::store(d, D::from_rgb(S::to_rgb(S::load(s))));
-      }
-    });
-  });
-  return true;
 }
 
 bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height, std::string& error) {

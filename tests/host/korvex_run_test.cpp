@@ -305,6 +305,25 @@ TEST(KorvexPictures, PicturesPartlyOffTheScreenAreClippedAndMissingFilesGiveZero
   EXPECT_EQ(screen[0], png[size_t(30) * pw + 50]);
   EXPECT_EQ(screen[size_t(33) * 320 + 45], png[size_t(63) * pw + 95]);
   EXPECT_EQ(screen[size_t(34) * 320 + 45], 0x203040u);
+  // A 16-bit screen: the blit reduces the picture to 5-6-5 (the screenshot widens it back).
+  const std::string png_path = test::source_dir() + "/examples/pictures/plasma.png";
+  const std::string p16 = test::program_file("pictures16", "int ok\nstr f = \"" + png_path +
+                                                             "\"\n  screen 128, 96, 16\n  showpicture ok, f, 8, 4\n  print ok\n  sync\n");
+  const std::string shot16 = test::temp_path("pictures16.png");
+  const ToolRun r16 = test::run_tool("korvex", {"run", p16, "--headless", "--screenshot", shot16});
+  ASSERT_EQ(r16.status, 0) << r16.err;
+  EXPECT_EQ(r16.out, "1\n");
+  std::vector<uint32_t> screen16;
+  int w16, h16;
+  ASSERT_TRUE(test::read_png(shot16, screen16, w16, h16));
+  auto widen = [](uint32_t v, int bits) { v >>= 8 - bits; return v << (8 - bits) | v >> (2 * bits - 8); };
+  for (int y = 0; y < ph; y += 7)
+    for (int x = 0; x < pw; x += 5) {
+      const uint32_t c = png[size_t(y) * pw + x];
+      const uint32_t want = widen(c >> 16 & 255, 5) << 16 | widen(c >> 8 & 255, 6) << 8 | widen(c & 255, 5);
+      ASSERT_EQ(screen16[size_t(4 + y) * 128 + 8 + x], want) << x << "," << y;
+    }
+  std::remove(shot16.c_str());
   const std::string missing = test::program_file("missing", "int ok = 7\nstr f = \"/nonexistent/x.png\"\n"
                                                             "  screen 64, 64, 16\n  showpicture ok, f, 0, 0\n  print ok\n");
   const ToolRun m = test::run_tool("korvex", {"run", missing, "--headless"});
