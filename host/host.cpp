@@ -66,6 +66,17 @@ bool Host::check_requirements(std::string& error) {
     }
     if (ins.number == CMD_SCREEN && !need(d, surfaces, "VM_TypedAlloc, VM_BankPtr and KX_SetCurrentSurface"))
       return false;
+    const bool text = ins.number == CMD_FONTLOAD || ins.number == CMD_FONT || ins.number == CMD_FONTFREE ||
+                      ins.number == CMD_FONTMODE || ins.number == CMD_DRAWTEXT ||
+                      ins.number == CMD_TEXTWIDTH || ins.number == CMD_TEXTHEIGHT;
+    if (text && !need(d, api_.has_text(), "the font, string and surface-lock exports"))
+      return false;
+    if (ins.number == CMD_SHOWPICTURE &&
+        !need(d, api_.image_load && api_.image_query && api_.free_bank && api_.current_surface &&
+                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport &&
+                     api_.set_buffer && api_.set_source && api_.set_viewport && api_.blit,
+              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, the surface lock exports and QRIX_Blit"))
+      return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)
         if (o.letter == 'P' && o.tag == KX_ITEM_STRING && !need(d, api_.str_len && api_.str_first_chr, "VM_StrLen and VM_StrFirstChrPtr"))
@@ -213,6 +224,10 @@ void Host::shut_down() {
     if (opt_.trace) std::fprintf(stderr, "korvex: shut-down: %s\n", what);
   };
   drop_window();
+  // Images own DirectDraw surfaces that freeing their banks would leave behind.
+  if (memory_open_ && api_.bank_table_size && api_.bank_type && api_.image_delete)
+    for (int n = 1, size = api_.bank_table_size(); n < size; ++n)
+      if (api_.bank_type(n) == KX_BANK_IMAGE) api_.image_delete(n);
   if (memory_open_ && api_.free_all_banks) {
     api_.free_all_banks();
     step("banks freed (VM_FreeALLBanks)");

@@ -37,6 +37,8 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
   X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)                   \
   X(QuadT, QRIX_QuadT)                                         \
+  X(TexelAlloc, TPD_Alloc)                                     \
+  X(TexelFree, TPD_Free)                                       \
   X(ShadeBox, QRIX_ShadeBox)                                   \
   X(Blit, QRIX_Blit)                                           \
   X(BlitFX, QRIX_BlitFX)                                       \
