@@ -31,9 +31,7 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("VM_FreeALLBanks", free_all_banks) && opt("GCF_INIT", gcf_init) && opt("GCF_Retrieve", gcf_retrieve) &&
          opt("QRIX_Init_Lib", qrix_init) && opt("VM_TypedAlloc", typed_alloc) && opt("VM_BankPtr", bank_ptr) &&
          opt("VM_NewStrFromPtr", new_str_from_ptr) && opt("VM_StrLen", str_len) &&
-         opt("VM_StrFirstChrPtr", str_first_chr) && opt("VM_SetP", set_p) && opt("VM_SetPF", set_pf) &&
-         opt("VM_CallLibL", call_l) && opt("VM_CallLibF", call_f) && opt("VM_CallLibNull", call_null) &&
-         opt("KX_SetCurrentSurface", set_current_surface);
+         opt("VM_StrFirstChrPtr", str_first_chr) && opt("KX_SetCurrentSurface", set_current_surface);
 }
 
 }  // namespace kx::host

@@ -19,11 +19,6 @@ typedef void* KXCALL PtrFn0() noexcept;
 typedef void* KXCALL PtrFnI(int) noexcept;
 typedef int KXCALL IntFnP(const char*) noexcept;
 typedef int KXCALL IntFnPtr(void*) noexcept;
-typedef int KXCALL SetPFn(int, int) noexcept;
-typedef int KXCALL SetPFFn(int, float) noexcept;
-typedef int KXCALL CallLFn(void*, int) noexcept;
-typedef float KXCALL CallFFn(void*, int) noexcept;
-typedef void KXCALL CallNullFn(void*, int) noexcept;
 
 struct Api {
   // Program contexts and the interpreter (required).
@@ -46,12 +41,6 @@ struct Api {
   IntFnP* new_str_from_ptr = nullptr;
   IntFn1* str_len = nullptr;
   PtrFnI* str_first_chr = nullptr;
-  // Plug-in calls, behind the generic call and every export-backed command.
-  SetPFn* set_p = nullptr;
-  SetPFFn* set_pf = nullptr;
-  CallLFn* call_l = nullptr;
-  CallFFn* call_f = nullptr;
-  CallNullFn* call_null = nullptr;
   // Surfaces.
   IntFn1* set_current_surface = nullptr;
 

@@ -41,7 +41,6 @@ bool Host::check_requirements(std::string& error) {
             ", which the libraries do not export";
     return false;
   };
-  const bool calls = api_.set_p && api_.set_pf && api_.call_l && api_.call_f && api_.call_null;
   const bool surfaces = api_.typed_alloc && api_.bank_ptr && api_.set_current_surface;
   if (!image_.string_variables.empty() && !api_.new_str_from_ptr) {
     error = "string variables need VM_NewStrFromPtr, which the libraries do not export";
@@ -54,8 +53,6 @@ bool Host::check_requirements(std::string& error) {
     if (!ins.host) continue;
     host_at_[pos] = &ins;
     if (*ins.export_name || ins.number == CMD_INVOKE) {
-      if (!need(d, calls, "the plug-in calls VM_SetP, VM_SetPF, VM_CallLibL, VM_CallLibF and VM_CallLibNull"))
-        return false;
       std::string name;
       if (ins.number == CMD_INVOKE) {
         name = image_.strings[d.operands[1].value];

@@ -69,25 +69,6 @@ void Host::print_items(const int32_t* items, int count) {
   }
 }
 
-// Stages the arguments by their catalogue kinds and calls through the plug-in mechanism.
-int32_t Host::call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result) {
-  for (int k = 0; k < nargs; ++k, args += 2) {
-    if (row.args[k] == 'f') api_.set_pf(k, F(args));
-    else api_.set_p(k, I(args));
-  }
-  if (opt_.trace) std::fprintf(stderr, "korvex: word %d: call %s\n", pos, row.decorated);
-  if (row.result == 'f') {
-    const float v = api_.call_f(row.address, nargs);
-    if (result) store_float(result, v);
-  } else if (row.result == 'v') {
-    api_.call_null(row.address, nargs);
-  } else {
-    const int32_t v = api_.call_l(row.address, nargs);
-    if (result) store_int(result, v);
-  }
-  return 0;
-}
-
 bool Host::present() {
   if (!window_tried_ && !opt_.headless && screen_.surface) {
     window_tried_ = true;

@@ -3,42 +3,24 @@
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
+#include "pixel_formats.h"
 
 namespace kx::host {
 
 void to_rgb(const uint8_t* pixels, int32_t pitch, int format, int width, int height, std::vector<uint32_t>& out) {
   out.assign(size_t(width) * size_t(height), 0);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + ptrdiff_t(y) * pitch;
-    uint32_t* o = out.data() + size_t(y) * size_t(width);
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      switch (format) {
-        case 1: {  // 5-6-5, channels widened by repeating their top bits
-          const uint32_t p = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-          r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-          r = r << 3 | r >> 2, g = g << 2 | g >> 4, b = b << 3 | b >> 2;
-          break;
-        }
-        case 2: {  // 5-5-5
-          const uint32_t p = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-          r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-          r = r << 3 | r >> 2, g = g << 3 | g >> 2, b = b << 3 | b >> 2;
-          break;
-        }
-        case 3:  // red at the lowest address
-          r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
-          break;
-        default: {  // 0xAARRGGBB words
-          uint32_t p;
-          std::memcpy(&p, row + 4 * x, 4);
-          r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-          break;
-        }
-      }
-      o[x] = r << 16 | g << 8 | b;
+  // Channels are widened by repeating their top bits, so full intensity stays full.
+  auto convert = [&](auto f) {
+    using F = decltype(f);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = pixels + ptrdiff_t(y) * pitch;
+      uint32_t* o = out.data() + size_t(y) * size_t(width);
+      for (int x = 0; x < width; ++x) o[x] = F::to_rgb_widened(F::load(row + x * F::bpp));
     }
-  }
+  };
+  // A code outside the formats is read as 0xAARRGGBB words.
+  if (kx::is_format(format)) kx::with_format(format, convert);
+  else convert(kx::FmtXRGB32{});
 }
 
 bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height, std::string& error) {

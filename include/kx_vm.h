@@ -498,6 +498,12 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_N
 /* ---- Window and mouse -------------------------------------------------------------------- */
 
 
+/* Our addition: the key-state table, 256 entries of 8 bytes indexed by DirectInput key code; an
+   entry's first 32-bit word is 0 while its key is held down and 1 while it is up. The host
+   writes it (all up at start-up, then from the window's keyboard); it starts zero-filled. */
+KXAPI void* KXCALL KX_KeyStateTable(void) KX_NOEXCEPT;
+
+
 /* ---- Image loading ----------------------------------------------------------------------- */
 
 

@@ -35,6 +35,28 @@ PLUGIN int STDCALL Plugin_Weighted255(Words255 args) {
   for (int i = 0; i < 255; ++i) sum += (i + 1) * args.w[i];
   return sum;
 }
+// N arguments of one kind by value, as a program stages them with VM_SetP, VM_SetPF or VM_SetPS.
+template <class T, int N> struct Args {
+  T w[N];
+};
+template <class T, int N> T weighted(const Args<T, N>& a) {
+  T sum = 0;
+  for (int i = 0; i < N; ++i) sum += T(i + 1) * a.w[i];
+  return sum;
+}
+// The first character of each text, in order: shows which text arrived in which place.
+template <int N> const char* initials(const Args<const char*, N>& a) {
+  for (int i = 0; i < N; ++i) text[i] = a.w[i] ? a.w[i][0] : '?';
+  text[N] = 0;
+  return text;
+}
+PLUGIN int STDCALL Plugin_Weighted20(Args<int, 20> a) { return weighted(a); }
+PLUGIN float STDCALL Plugin_WeightedF2(float a, float b) { return a + 2 * b; }
+PLUGIN float STDCALL Plugin_WeightedF8(Args<float, 8> a) { return weighted(a); }
+PLUGIN float STDCALL Plugin_WeightedF20(Args<float, 20> a) { return weighted(a); }
+PLUGIN const char* STDCALL Plugin_Initials2(const char* a, const char* b) { return initials<2>({{a, b}}); }
+PLUGIN const char* STDCALL Plugin_Initials8(Args<const char*, 8> a) { return initials(a); }
+PLUGIN const char* STDCALL Plugin_Initials20(Args<const char*, 20> a) { return initials(a); }
 PLUGIN int STDCALL Plugin_Return300() { return 300; }
 // A double result in st(0): the caller rounds it to single precision.
 PLUGIN double STDCALL Plugin_Third(float x) { return double(x) / 3.0; }

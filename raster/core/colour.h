@@ -7,19 +7,17 @@
 namespace qrix {
 
 // As rgb_to_native (the RGBForBuffer rule), but format 4 loses the top byte too (textured and
-// sprite drawing).
+// sprite drawing): only a format that keeps alpha keeps it.
 inline uint32_t convert_for_format(uint32_t c, int format) {
-  return format == FMT_XRGB32 ? c & 0xFFFFFFu : rgb_to_native(c, format);
+  return with_format(format, [c](auto f) {
+    using F = decltype(f);
+    return F::bpp == 4 && !F::keepsAlpha ? c & 0xFFFFFFu : F::from_rgb(c);
+  }, c);
 }
 
 // The RGB value a pixel of colour c reads back as in this format (mask-colour comparisons).
 constexpr uint32_t reduce_to_format(uint32_t c, int format) {
-  switch (format) {
-    case FMT_565: return c & 0xF8FCF8u;
-    case FMT_555: return c & 0xF8F8F8u;
-    case FMT_RGB24: return c & 0xFFFFFFu;
-    default: return c;
-  }
+  return with_format(format, [c](auto f) { return decltype(f)::reduce(c); }, c);
 }
 
 // ch1 + floor((ch2 - ch1) * a / 256) per channel, top byte 0; the ink-alpha rounding.

@@ -54,12 +54,7 @@ KXAPI void KXCALL QRIX_WriteLine(int x1, int y1, int x2, int y2, int colour, int
     draw_strip(b, e.ya, e.xa, e.xb + 1, c, DM_SOLID);
     return;
   }
-  switch (b.format) {
-    case FMT_565: case FMT_555: solid_sloped<Fmt565>(b, e, c); break;
-    case FMT_RGB24: solid_sloped<FmtRGB24>(b, e, c); break;
-    case FMT_XRGB32: case FMT_ARGB32: solid_sloped<FmtXRGB32>(b, e, c); break;
-    default: break;
-  }
+  with_format(b.format, [&](auto f) { solid_sloped<decltype(f)>(b, e, c); });
 }
 
 // A line through the pixel writer with a draw mode; horizontal lines omit their right end.
@@ -81,7 +76,7 @@ KXAPI void KXCALL QRIX_WriteDrawModeLine(int x1, int y1, int x2, int y2, int nat
 // (steep) or green (shallow).
 KXAPI void KXCALL QRIX_WriteLine_32Bit(int x1, int y1, int x2, int y2, int colour, int flags) noexcept {
   const Buffer& b = g_raster.dest;
-  if (b.format != FMT_XRGB32 && b.format != FMT_ARGB32) return;
+  if (bytes_per_pixel(b.format) != 4) return;
   auto put = [&](int x, int y, uint32_t c) { FmtXRGB32::store(b.row(y) + x * 4, c); };
   const uint32_t c = uint32_t(colour);
   if (x1 == x2 && y1 == y2) {

@@ -1,55 +1,18 @@
-// Pixel-format traits and draw-mode functors: every per-pixel formula of the rasteriser, once.
+// Draw-mode functors over the pixel-format traits: every per-pixel formula of the rasteriser, once.
 #pragma once
 #include <cstdint>
-#include <cstring>
+#include "pixel_formats.h"
 
 namespace qrix {
 
-// A format's native value is one pixel's bits right-aligned in a 32-bit word; the three
-// channels (red, green, blue) sit at shift[i] with width bits[i].
-struct Fmt565 {
-  static constexpr int code = 1, bpp = 2;
-  static constexpr int shift[3] = {11, 5, 0}, bits[3] = {5, 6, 5};
-  static constexpr bool halfBySum = false;
-  static uint32_t load(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-  static void store(uint8_t* p, uint32_t v) { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); }
-  static uint32_t to_rgb(uint32_t n) { return ((n >> 11) & 31) << 19 | ((n >> 5) & 63) << 10 | (n & 31) << 3; }
-  static uint32_t from_rgb(uint32_t c) { return ((((c >> 3) & 0x1F0000) | (c & 0xFC00)) >> 2 | (c & 0xF8)) >> 3; }
-};
-
-struct Fmt555 {
-  static constexpr int code = 2, bpp = 2;
-  static constexpr int shift[3] = {10, 5, 0}, bits[3] = {5, 5, 5};
-  static constexpr bool halfBySum = false;
-  static uint32_t load(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-  static void store(uint8_t* p, uint32_t v) { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); }
-  static uint32_t to_rgb(uint32_t n) { return ((n >> 10) & 31) << 19 | ((n >> 5) & 31) << 11 | (n & 31) << 3; }
-  static uint32_t from_rgb(uint32_t c) { return ((((c >> 3) & 0x1F0000) | (c & 0xF800)) >> 3 | (c & 0xF8)) >> 3; }
-};
-
-// Red at the lowest address: native 0x00RRGGBB is stored as the bytes RR GG BB.
-struct FmtRGB24 {
-  static constexpr int code = 3, bpp = 3;
-  static constexpr int shift[3] = {16, 8, 0}, bits[3] = {8, 8, 8};
-  static constexpr bool halfBySum = true;  // floor((c + d) / 2) per byte
-  static uint32_t load(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-  static void store(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 16); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v); }
-  static uint32_t to_rgb(uint32_t n) { return n & 0xFFFFFF; }
-  static uint32_t from_rgb(uint32_t c) { return c & 0xFFFFFF; }
-};
-
-// Formats 4 and 5 draw alike; the top byte is kept by solid and bitwise modes, else cleared.
-template <int Code> struct Fmt32 {
-  static constexpr int code = Code, bpp = 4;
-  static constexpr int shift[3] = {16, 8, 0}, bits[3] = {8, 8, 8};
-  static constexpr bool halfBySum = false;
-  static uint32_t load(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-  static void store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-  static uint32_t to_rgb(uint32_t n) { return n; }
-  static uint32_t from_rgb(uint32_t c) { return c; }
-};
-using FmtXRGB32 = Fmt32<4>;
-using FmtARGB32 = Fmt32<5>;
+// The format traits live in common/pixel_formats.h, shared with KX_VM and the host.
+using kx::Fmt32;
+using kx::Fmt555;
+using kx::Fmt565;
+using kx::FmtARGB32;
+using kx::FmtRGB24;
+using kx::FmtXRGB32;
+using kx::with_format;
 
 // Applies op(d, c, bits) to each channel and packs the results; bits outside the three
 // channels come out 0 (bit 15 of 5-5-5, the top byte of 32-bit).

@@ -2,6 +2,7 @@
 // pixel run lengths and pixel-strip reads.
 #include "numeric.h"
 #include "pixel.h"
+#include "colour.h"
 #include "writers.h"
 
 using namespace qrix;
@@ -11,16 +12,16 @@ namespace {
 Buffer desc_buffer(const SurfaceDesc* d) { return Buffer{static_cast<uint8_t*>(d->pixels), d->pitch, d->type}; }
 bool inside_desc(const SurfaceDesc* d, int x, int y) { return d->vpX1 <= x && d->vpY1 <= y && x < d->vpX2 && y < d->vpY2; }
 
-void poke(const SurfaceDesc* d, int x, int y, uint32_t c) {
-  uint8_t* row = desc_buffer(d).row(y);
-  switch (d->type) {
-    case FMT_565: Fmt565::store(row + x * 2, Fmt565::from_rgb(c)); break;
-    case FMT_555: Fmt555::store(row + x * 2, Fmt555::from_rgb(c)); break;
-    case FMT_RGB24: FmtRGB24::store(row + x * 3, c); break;
-    case FMT_XRGB32: case FMT_ARGB32: FmtXRGB32::store(row + x * 4, c); break;
-    default: break;
-  }
+// One RGB pixel stored as it is, converted to the buffer's format.
+inline void store_rgb(const Buffer& b, int x, int y, uint32_t rgb) {
+  uint8_t* row = b.row(y);
+  with_format(b.format, [=](auto f) {
+    using F = decltype(f);
+    F::store(row + x * F::bpp, F::from_rgb(rgb));
+  });
 }
+
+void poke(const SurfaceDesc* d, int x, int y, uint32_t c) { store_rgb(desc_buffer(d), x, y, c); }
 
 [[gnu::noinline]] void dot_with_mode(int x, int y, uint32_t rgb, int mode) {
   const Buffer& b = g_raster.dest;
@@ -30,17 +31,8 @@ void poke(const SurfaceDesc* d, int x, int y, uint32_t c) {
 // A dot: solid stores straight to the pixel, other modes through the pixel writer.
 inline void dot(int x, int y, uint32_t rgb, int mode) {
   const Buffer& b = g_raster.dest;
-  if (mode == 1 || mode == 2) {
-    uint8_t* row = b.row(y);
-    switch (b.format) {
-      case FMT_565: Fmt565::store(row + x * 2, Fmt565::from_rgb(rgb)); return;
-      case FMT_555: Fmt555::store(row + x * 2, Fmt555::from_rgb(rgb)); return;
-      case FMT_RGB24: FmtRGB24::store(row + x * 3, rgb); return;
-      case FMT_XRGB32: case FMT_ARGB32: FmtXRGB32::store(row + x * 4, rgb); return;
-      default: return;
-    }
-  }
-  dot_with_mode(x, y, rgb, mode);
+  if (mode == 1 || mode == 2) store_rgb(b, x, y, rgb);
+  else dot_with_mode(x, y, rgb, mode);
 }
 
 template <class F> void read_strip(const uint8_t* p, int n, int* out) {
@@ -93,14 +85,10 @@ KXAPI int KXCALL QRIX_PixelRunLength(int x, int y, int dx, int dy, int colour) n
   const Viewport& vp = g_raster.vp;
   const Buffer& b = g_raster.dest;
   if ((dx == 0 && dy == 0) || !vp.inside(x, y)) return 0;
-  uint32_t target, mask = 0x00FFFFFF;
-  switch (b.format) {
-    case FMT_565: target = uint32_t(colour) & 0xF8FCF8; break;
-    case FMT_555: target = uint32_t(colour) & 0xF8F8F8; break;
-    case FMT_RGB24: case FMT_XRGB32: target = uint32_t(colour) & 0xFFFFFF; break;
-    case FMT_ARGB32: target = uint32_t(colour), mask = 0xFFFFFFFF; break;
-    default: return 0;
-  }
+  if (!kx::is_format(b.format)) return 0;
+  // Compared at the format's precision; the top byte only where it is colour.
+  const uint32_t mask = with_format(b.format, [](auto f) { return decltype(f)::keepsAlpha ? 0xFFFFFFFFu : 0xFFFFFFu; });
+  const uint32_t target = reduce_to_format(uint32_t(colour), b.format) & mask;
   int count = 0;
   while ((read_pixel_rgb(b, x, y) & mask) == target) {
     ++count;
@@ -117,11 +105,5 @@ KXAPI void KXCALL QRIX_PeekPixelStrip(SurfaceDesc* desc, int x1, int x2, int y, 
   const Buffer b = desc_buffer(desc);
   const uint8_t* row = b.row(y);
   const int n = x2 - x1;
-  switch (b.format) {
-    case FMT_565: read_strip<Fmt565>(row + x1 * 2, n, out); break;
-    case FMT_555: read_strip<Fmt555>(row + x1 * 2, n, out); break;
-    case FMT_RGB24: read_strip<FmtRGB24>(row + x1 * 3, n, out); break;
-    case FMT_XRGB32: case FMT_ARGB32: read_strip<FmtXRGB32>(row + x1 * 4, n, out); break;
-    default: break;
-  }
+  with_format(b.format, [=](auto f) { read_strip<decltype(f)>(row + x1 * decltype(f)::bpp, n, out); });
 }

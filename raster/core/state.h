@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "kx_qrix.h"
+#include "pixel_formats.h"
 
 namespace qrix {
 
@@ -77,14 +78,6 @@ SpanRecord* get_span_scratch(int n);
 SurfaceDesc* create_image_desc(int type, int pitch, int width, int height);
 int destroy_image_desc(SurfaceDesc* desc);
 
-// Bytes per pixel of a format code, 0 for an unknown code.
-inline int bytes_per_pixel(int format) {
-  switch (format) {
-    case FMT_565: case FMT_555: return 2;
-    case FMT_RGB24: return 3;
-    case FMT_XRGB32: case FMT_ARGB32: return 4;
-    default: return 0;
-  }
-}
+using kx::bytes_per_pixel;  // 0 for an unknown code
 
 }  // namespace qrix

@@ -24,7 +24,7 @@ using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, Mo
 using Formats = std::tuple<Fmt565, Fmt555, FmtRGB24, FmtXRGB32, FmtARGB32>;
 
 struct RunTable {
-  RunFn fn[6][kModeCount] = {};  // by format code, then mode index; row 0 stays empty
+  RunFn fn[kx::kFormatLast + 1][kModeCount] = {};  // by format code, then mode index; row 0 stays empty
 };
 
 template <bool Fast, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
@@ -70,7 +70,7 @@ template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord
   }
 }
 
-template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
+template <class F> constexpr void fill_gouraud(GouraudFn (&t)[kx::kFormatLast + 1][kModeCount]) {
   t[F::code][kSolid] = &gouraud_run<F, ModeSolid>;
   t[F::code][kHalf] = &gouraud_run<F, ModeHalf>;
   t[F::code][kAdd] = &gouraud_run<F, ModeAdd>;
@@ -79,7 +79,7 @@ template <class F> constexpr void fill_gouraud(GouraudFn (&t)[6][kModeCount]) {
   t[F::code][kRevSub] = &gouraud_run<F, ModeRevSub>;
 }
 struct GouraudTable {
-  GouraudFn fn[6][kModeCount] = {};
+  GouraudFn fn[kx::kFormatLast + 1][kModeCount] = {};
   constexpr explicit GouraudTable(bool fast) {
     fill_gouraud<Fmt565>(fn);
     fill_gouraud<Fmt555>(fn);
@@ -95,20 +95,19 @@ struct GouraudTable {
 };
 constexpr GouraudTable kGouraudGeneric(false), kGouraudFast(true);
 
-inline bool known_format(int f) { return f >= 1 && f <= 5; }
 
 }  // namespace
 
 constexpr PixelTable kPixelWriters = make_pixels(std::make_index_sequence<5>());
 
 RunFn resolve_run(int format, int mode, Writer w, int alpha) {
-  if (!known_format(format)) return nullptr;
+  if (!kx::is_format(format)) return nullptr;
   int m = mode_index(mode);
   if (m < 0) return nullptr;
   if (m == kInkAlpha) {
     // Below a writer's lower threshold a blend would barely show and is skipped; at the top
     // it is stored solid. The 16-bit strip and span writers have wider bands.
-    const bool w16 = format == FMT_565 || format == FMT_555;
+    const bool w16 = bytes_per_pixel(format) == 2;
     int lo = 1, hi = 255;
     if (w16 && w == Writer::Strip) lo = 15;
     if (w16 && w == Writer::Spans) lo = 17, hi = 240;
@@ -120,24 +119,15 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {
-  switch (format) {
-    case FMT_565: return Fmt565::to_rgb(n);
-    case FMT_555: return Fmt555::to_rgb(n);
-    case FMT_RGB24: return FmtRGB24::to_rgb(n);
-    case FMT_XRGB32: case FMT_ARGB32: return n;
-    default: return 0;
-  }
+  return with_format(format, [n](auto f) { return decltype(f)::to_rgb(n); });
 }
 
 uint32_t read_pixel_rgb(const Buffer& b, int x, int y) {
   const uint8_t* p = b.row(y);
-  switch (b.format) {
-    case FMT_565: return Fmt565::to_rgb(Fmt565::load(p + x * 2));
-    case FMT_555: return Fmt555::to_rgb(Fmt555::load(p + x * 2));
-    case FMT_RGB24: return FmtRGB24::load(p + x * 3);
-    case FMT_XRGB32: case FMT_ARGB32: return FmtXRGB32::load(p + x * 4);
-    default: return 0;
-  }
+  return with_format(b.format, [p, x](auto f) {
+    using F = decltype(f);
+    return F::to_rgb(F::load(p + x * F::bpp));
+  });
 }
 
 void draw_strip(const Buffer& b, int y, int x1, int x2, uint32_t native, int mode) {
@@ -189,7 +179,7 @@ void write_flat_spans(const Buffer& b, const SpanRecord* spans, int count, uint3
 }
 
 void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, int mode) {
-  if (!known_format(b.format) || !spans) return;
+  if (!kx::is_format(b.format) || !spans) return;
   const int m = mode_index(mode);
   if (m < 0) return;
   const GouraudFn run = (g_raster.sse2 ? kGouraudFast : kGouraudGeneric).fn[b.format][m];

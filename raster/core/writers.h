@@ -20,14 +20,14 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha);
 // One pixel in one format and one mode.
 using PixelFn = void (*)(uint8_t* p, uint32_t colour, int alpha);
 struct PixelTable {
-  PixelFn fn[6][kModeCount];  // by format code, then mode index; row 0 stays empty
-  uint8_t bpp[6];
+  PixelFn fn[kx::kFormatLast + 1][kModeCount];  // by format code, then mode index; row 0 stays empty
+  uint8_t bpp[kx::kFormatLast + 1];
 };
 extern const PixelTable kPixelWriters;
 
 // The pixel writer's function for a format and mode at ink alpha alpha; null draws nothing.
 inline PixelFn resolve_pixel(int format, int mode, int alpha) {
-  if (unsigned(format - 1) > 4u) return nullptr;
+  if (!kx::is_format(format)) return nullptr;
   int m = mode_index(mode);
   if (m < 0) return nullptr;
   if (m == kInkAlpha) {
@@ -40,12 +40,7 @@ inline PixelFn resolve_pixel(int format, int mode, int alpha) {
 // RGB value 0xAARRGGBB to the native value of a format (the RGBForBuffer rule); other
 // codes return c.
 inline uint32_t rgb_to_native(uint32_t c, int format) {
-  switch (format) {
-    case FMT_565: return Fmt565::from_rgb(c);
-    case FMT_555: return Fmt555::from_rgb(c);
-    case FMT_RGB24: return FmtRGB24::from_rgb(c);
-    default: return c;
-  }
+  return with_format(format, [c](auto f) { return decltype(f)::from_rgb(c); }, c);
 }
 // Native pixel value back to RGB (low bits zero); 0 for an unknown format.
 uint32_t native_to_rgb(uint32_t native, int format);

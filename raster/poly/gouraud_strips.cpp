@@ -34,37 +34,20 @@ struct Ramp {
   }
 };
 
-// Writes count pixels from p, stride bytes apart, advancing the ramp after each.
-template <int Format>
+// Writes count pixels from p, stride bytes apart, advancing the ramp after each; each channel
+// is reduced to the format's width by dropping low bits.
+template <class F>
 void store_ramp(uint8_t* p, intptr_t stride, int64_t count, Ramp c) {
   for (; count > 0; --count, p += stride, c.step()) {
-    const uint32_t r = uint32_t(c.r), g = uint32_t(c.g), b = uint32_t(c.b);
-    if constexpr (Format == FMT_565) {
-      uint16_t v = uint16_t(((r >> 8) & 0xF800) | ((g >> 13) & 0x7E0) | (b >> 19));
-      std::memcpy(p, &v, 2);
-    } else if constexpr (Format == FMT_555) {
-      uint16_t v = uint16_t(((r >> 9) & 0x7C00) | ((g >> 14) & 0x3E0) | (b >> 19));
-      std::memcpy(p, &v, 2);
-    } else if constexpr (Format == FMT_RGB24) {
-      p[0] = uint8_t(r >> 16);
-      p[1] = uint8_t(g >> 16);
-      p[2] = uint8_t(b >> 16);
-    } else {
-      uint32_t v = (r & 0xFF0000) | (((g & 0xFF0000) | (b >> 8)) >> 8);
-      std::memcpy(p, &v, 4);
-    }
+    const uint32_t acc[3] = {uint32_t(c.r), uint32_t(c.g), uint32_t(c.b)};
+    uint32_t v = 0;
+    for (int i = 0; i < 3; ++i) v |= ((acc[i] >> 16) & 0xFF) >> (8 - F::bits[i]) << F::shift[i];
+    F::store(p, v);
   }
 }
 
 void store_ramp(uint8_t* p, intptr_t stride, int64_t count, const Ramp& c, int format) {
-  switch (format) {
-    case FMT_565: store_ramp<FMT_565>(p, stride, count, c); break;
-    case FMT_555: store_ramp<FMT_555>(p, stride, count, c); break;
-    case FMT_RGB24: store_ramp<FMT_RGB24>(p, stride, count, c); break;
-    case FMT_XRGB32:
-    case FMT_ARGB32: store_ramp<FMT_XRGB32>(p, stride, count, c); break;
-    default: break;
-  }
+  kx::with_format(format, [&](auto f) { store_ramp<decltype(f)>(p, stride, count, c); });
 }
 
 }  // namespace

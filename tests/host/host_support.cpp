@@ -1,5 +1,6 @@
 // Helpers of the host tests.
 #include "host_support.h"
+#include <gtest/gtest.h>
 #include <dirent.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -50,6 +51,20 @@ std::vector<std::string> example_sources() {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::string program_file(const std::string& name, const std::string& text) {
+  ProgramImage im;
+  std::string error;
+  EXPECT_TRUE(assemble(name, text, exports(), im, error)) << error;
+  const std::string path = temp_path(name + ".kxp");
+  const std::vector<uint8_t> bytes = encode_program(im);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+std::string example_program(const std::string& name) {
+  return program_file(name, read_text(source_dir() + "/examples/" + name + ".kxs"));
 }
 
 const Exports* exports() {

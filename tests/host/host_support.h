@@ -13,6 +13,11 @@ std::string temp_path(const std::string& name);
 std::string read_text(const std::string& path);
 std::vector<std::string> example_sources();  // every examples/*.kxs
 
+// Assembles a source text to a temporary program file and returns its path (a failure to
+// assemble fails the test); example_program does it for examples/NAME.kxs.
+std::string program_file(const std::string& name, const std::string& text);
+std::string example_program(const std::string& name);
+
 // The catalogues, or null when the libraries cannot be loaded.
 const Exports* exports();
 // Whether the libraries export a plain name.

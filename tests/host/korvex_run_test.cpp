@@ -11,21 +11,8 @@ namespace {
 
 using ToolRun = test::Run;
 
-// Assembles a source (file or text) to a temporary program file.
-std::string program(const std::string& name, const std::string& text) {
-  ProgramImage im;
-  std::string error;
-  EXPECT_TRUE(assemble(name, text, test::exports(), im, error)) << error;
-  const std::string path = test::temp_path(name + ".kxp");
-  const std::vector<uint8_t> bytes = encode_program(im);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
-}
-
-std::string example(const std::string& name) {
-  const std::string src = test::source_dir() + "/examples/" + name + ".kxs";
-  return program(name, test::read_text(src));
-}
+std::string program(const std::string& name, const std::string& text) { return test::program_file(name, text); }
+std::string example(const std::string& name) { return test::example_program(name); }
 
 class KorvexRun : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <utility>
 #include "memory/bank_table.h"
 #include "numeric.h"
+#include "pixel_formats.h"
 #include "kx_platform.h"
 #include "raster_entries.h"
 #include "surface_records.h"
@@ -53,8 +54,13 @@ IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept {
   }
 }
 
+// Bytes per FX pixel; a code outside the formats counts as one byte.
+static int fx_bytes(int format) noexcept {
+  return kx::with_format(format, [](auto f) { return decltype(f)::bpp; }, 1);
+}
+
 int fx_pitch(int width, int format) noexcept {
-  const int bytes = format == 1 || format == 2 ? 2 : format == 3 ? 3 : format == 4 || format == 5 ? 4 : 1;
+  const int bytes = fx_bytes(format);
   return (kx::wrap_mul(width, bytes) & ~7) + 8;
 }
 
@@ -64,9 +70,8 @@ static bool fx_pixels(const SurfaceRef& s, void** pixels, int* pitch) noexcept {
   const FXImage& fx = reinterpret_cast<ImageRecord*>(s.record)->fx;
   const Bank* b = find_bank(fx.bank);
   if (fx.present != 1 || !b || b->data != fx.pixels || fx.pitch < 0) return false;
-  static constexpr int kBytes[6] = {1, 2, 2, 3, 4, 4};
   const int format = s.lock->format;
-  const int64_t rowBytes = int64_t(s.size->width > 0 ? s.size->width : 0) * kBytes[format >= 1 && format <= 5 ? format : 0];
+  const int64_t rowBytes = int64_t(s.size->width > 0 ? s.size->width : 0) * fx_bytes(format);
   const int64_t rows = s.size->height > 0 ? s.size->height : 0;
   if (fx.pitch < rowBytes || rows * fx.pitch > b->size) return false;
   *pixels = fx.pixels;
