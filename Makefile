@@ -32,13 +32,12 @@ demo:
 	@if [ -f $(BUILD)/CMakeCache.txt ] && grep -q '^SDL2_DIR:PATH=.*NOTFOUND' $(BUILD)/CMakeCache.txt; then \
 	  cmake -S . -B $(BUILD) -USDL2_DIR >/dev/null; fi
 	$(MAKE) build
-	$(BUILD)/bin/kxasm examples/demo.kxs -o $(BUILD)/demo.kxp
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "demo: drawing in a window; close it to end early"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --frames 600 --screenshot demo.png; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --frames 600 --screenshot demo.png; \
 	else \
 	  echo "demo: no display, drawing $(DEMO_FRAMES) frames headless"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
 	fi
 	@echo "demo: the last frame is in $(CURDIR)/demo.png"
 

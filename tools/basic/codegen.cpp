@@ -161,7 +161,8 @@ struct Generator {
   }
 
   std::string where(Pos p) {
-    return sources.names[size_t(p.file)] + ":" + std::to_string(p.line) + ":" + std::to_string(p.col);
+    const std::string& path = sources.names[size_t(p.file)];
+    return path.substr(path.rfind('/') + 1) + ":" + std::to_string(p.line) + ":" + std::to_string(p.col);
   }
 
   // ---- expressions ----------------------------------------------------------------------------

@@ -26,13 +26,17 @@ class Diagnostics {
   void warning(Pos at, const std::string& what);
   int errors() const { return errors_; }
   bool full() const { return errors_ >= kMaxErrors; }
-  // All messages in the order they were reported, each with its line and caret.
-  const std::string& text() const { return text_; }
+  // All messages by file and position, each with its line and caret.
+  std::string text() const;
 
  private:
+  struct Entry {
+    Pos at;
+    std::string text;
+  };
   void add(Pos at, const char* kind, const std::string& what);
   const Sources& sources_;
-  std::string text_;
+  std::vector<Entry> entries_;
   int errors_ = 0;
 };
 

@@ -257,6 +257,8 @@ struct Parser {
         if (line_end()) return;
       }
       statement(out, false);
+      // A block whose closer was missing stops at the start of another line: nothing to skip.
+      if (i > 0 && (*t)[i - 1].kind == Tok::Newline) return;
       end_of_line();
     } catch (Bail&) {
       skip_line();
