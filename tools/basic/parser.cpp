@@ -66,7 +66,24 @@ struct Parser {
     return e;
   }
 
-  ExprP expression() { return logical_or(); }
+  // Nesting is bounded so that the recursive layers after the parser stay within the stack.
+  static constexpr int kMaxDepth = 200;
+  int depth = 0;
+  struct Deeper {
+    Parser& p;
+    explicit Deeper(Parser& q, Pos at) : p(q) {
+      if (++p.depth > kMaxDepth) {
+        --p.depth;
+        p.fail(at, "nested too deeply");
+      }
+    }
+    ~Deeper() { --p.depth; }
+  };
+
+  ExprP expression() {
+    Deeper d(*this, peek().pos);
+    return logical_or();
+  }
   ExprP logical_or() {
     ExprP a = logical_and();
     while (word("OR") || word("XOR")) {
@@ -85,6 +102,7 @@ struct Parser {
   }
   ExprP logical_not() {
     if (word("NOT")) {
+      Deeper d(*this, peek().pos);
       const Pos at = next().pos;
       ExprP e = node(Expr::Unary, at, "NOT");
       e->args.push_back(logical_not());
@@ -119,6 +137,7 @@ struct Parser {
   }
   ExprP unary() {
     if (punct("-")) {
+      Deeper d(*this, peek().pos);
       const Pos at = next().pos;
       ExprP e = node(Expr::Unary, at, "-");
       e->args.push_back(unary());
@@ -266,6 +285,7 @@ struct Parser {
   }
 
   void open_block(const char* w, const char* closer, Pos at, Block& body) {
+    Deeper d(*this, at);
     open.push_back({w, closer, at});
     block(body);
     open.pop_back();
