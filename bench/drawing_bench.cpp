@@ -100,7 +100,7 @@ void DotOurs(benchmark::State& st) { run(st, false, [](unsigned i) { KX_Dot(px(i
 void DotDirect(benchmark::State& st) { run(st, true, [](unsigned i) { raster.FastDot(px(i), py(i), 0x808080, 1); }); }
 // The rasteriser's own viewport-tested dot, the same work KX_Dot asks for.
 void DotDirectChecked(benchmark::State& st) {
-  auto dot = reinterpret_cast<kx::graphics::entry::Dot*>(raster.keptDot);
+  auto dot = reinterpret_cast<kx::graphics::entry::Of<decltype(QRIX_Dot)>*>(raster.keptDot);
   if (!dot) return st.SkipWithError("no QRIX_Dot");
   run(st, true, [dot](unsigned i) { dot(px(i), py(i), 0x808080, 1); });
 }

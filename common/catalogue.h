@@ -21,6 +21,14 @@ template <class R, class... A> struct Sig<R __attribute__((stdcall)) (A...)> {
 template <class R, class... A> struct Sig<R __attribute__((stdcall)) (A...) noexcept>
     : Sig<R __attribute__((stdcall)) (A...)> {};
 
+// A prototype's function type without noexcept, so a pointer of it also takes functions
+// declared without it (a caller's table of entries, test doubles).
+template <class F> struct PlainFnOf { using type = F; };
+template <class R, class... A> struct PlainFnOf<R __attribute__((stdcall)) (A...) noexcept> {
+  using type = R __attribute__((stdcall)) (A...);
+};
+template <class F> using PlainFn = typename PlainFnOf<F>::type;
+
 template <std::size_t N> struct FixedName { char s[N]; };
 
 // "_" + name + "@" + bytes, built at compile time. N counts the name's terminating zero.

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int32_t kOpcodes[] = {
-#define KX_FUZZ_OPCODE(number, name, operands, counted, effect) number,
+#define KX_FUZZ_OPCODE(number, name, operands, counted, flags, effect) number,
     KX_OPCODES(KX_FUZZ_OPCODE)
 #undef KX_FUZZ_OPCODE
 };

@@ -99,7 +99,7 @@ int32_t Host::command(int32_t pos) {
     case CMD_SCREEN: {
       std::string error;
       if (!open_screen(I(at), I(at + 2), I(at + 4), error)) return fault(pos, error);
-      return pos + 7;
+      return pos + cmd::words_SCREEN;
     }
     case CMD_SYNC:
       ++frames_;
@@ -107,22 +107,22 @@ int32_t Host::command(int32_t pos) {
         exit_ = EXIT_ENDED;
         return -1;
       }
-      return pos + 1;
+      return pos + cmd::words_SYNC;
     case CMD_WAIT:
       if (window_) window_->wait(std::max(0, I(at)));
-      return pos + 3;
+      return pos + cmd::words_WAIT;
     case CMD_PRINT:
     case CMD_WRITE:
       print_items(at + 1, std::max(0, at[0]));
       if (code[pos] == CMD_PRINT) std::fputc('\n', stdout);
-      return pos + 2 + 2 * std::max(0, at[0]);
+      return pos + cmd::words_PRINT + 2 * std::max(0, at[0]);  // two words per item
     case CMD_FRAME:
       store_int(at, frames_);
-      return pos + 3;
+      return pos + cmd::words_FRAME;
     case CMD_INVOKE: {
       const int n = std::max(0, at[3]);
       call_export(pos, *call_at_[pos], at + 4, n, at[0] == VT_PLACEHOLDER ? nullptr : at);
-      return pos + 5 + 2 * n;
+      return pos + cmd::words_INVOKE + 2 * n;
     }
     default:
       break;
@@ -140,7 +140,7 @@ int32_t Host::command(int32_t pos) {
   const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
   const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
   call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);
-  return pos + 1 + 2 * int32_t(std::strlen(ins->operands));
+  return pos + 1 + fixed_operand_words(ins->operands);
 }
 
 int Host::loop() {

@@ -1,5 +1,5 @@
 // Linked into the shared library only: hands the loader the export catalogue.
-#include "library_catalogue.h"
+#include "qrix_catalogue.h"
 
 extern "C" __attribute__((visibility("default"))) const KxCatalogue* KX_ExportCatalogue(void) {
   return &kx_qrix_catalogue;

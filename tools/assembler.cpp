@@ -15,19 +15,7 @@ using namespace kxasm;
 // Whether the interpreter instruction writes its operand at layout position k. A pooled constant
 // is shared by every use of its value, so it must never be one of these.
 bool writes(const Instruction& ins, int k) {
-  if (ins.host) return false;  // host commands take results through their d operand
-  switch (ins.number) {
-    case OP_MOVE: case OP_NEXT: case OP_INC: case OP_DEC: case OP_POP_INT: case OP_POP_FLOAT:
-    case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_EQ: case OP_NE: case OP_LT: case OP_GT:
-    case OP_LE: case OP_GE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
-      return k == 0;
-    case OP_ADD_INT: case OP_SUB_INT: case OP_MUL_INT: case OP_DIV_INT:
-      return k == 2;  // int[z] := int[x] op int[y]
-    case OP_POP_LIST:
-      return ins.operands[k] == 'V';
-    default:
-      return false;
-  }
+  return !ins.host && ins.writes(k);  // host commands take results through their d operand
 }
 
 // An operand as written: one token, a string, "$name", "_" or a bracketed group.
@@ -348,7 +336,7 @@ struct Assembler {
     }
   }
 
-  int32_t last_number = 0;
+  const Instruction* last_instruction = nullptr;  // the last one assembled
 
   void run(const std::string& text) {
     parse(text);
@@ -361,10 +349,9 @@ struct Assembler {
         continue;
       }
       instruction(s);
-      last_number = find_mnemonic(s.mnemonic)->number;
+      last_instruction = find_mnemonic(s.mnemonic);
     }
-    if (im.code.empty() || (last_number != CMD_END && last_number != OP_GOTO && last_number != OP_RETURN &&
-                            last_number != OP_RETURN_VALUES) ||
+    if (im.code.empty() || !last_instruction || !last_instruction->ends() ||
         labels_at_end())
       im.code.push_back(CMD_END);
     im.instruction_words = int32_t(im.code.size());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include "checked_math.h"
 #include "pixel.h"
 #include "numeric.h"
 #include "state.h"
@@ -121,9 +122,9 @@ namespace qrix {
 
 SurfaceDesc* create_image_desc(int type, int pitch, int width, int height) {
   if (pitch < 1 || width < 1 || height < 1) return nullptr;
-  const uint64_t bytes = uint64_t(pitch) * uint64_t(height);
-  if (bytes > SIZE_MAX) return nullptr;
-  void* mem = std::calloc(size_t(bytes), 1);
+  size_t bytes;
+  if (!kx::checked_mul(pitch, height, bytes)) return nullptr;
+  void* mem = std::calloc(bytes, 1);
   if (!mem) return nullptr;
   SurfaceDesc* d = QRIX_AllocSurfaceDesc(type, mem, pitch, width, height);
   if (!d) std::free(mem);

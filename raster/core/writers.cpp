@@ -4,6 +4,7 @@
 #include <utility>
 #include "pixel.h"
 #include "writers.h"
+#include "gouraud_ramp.h"
 #include "writers_fast.h"
 
 namespace qrix {
@@ -53,21 +54,10 @@ template <size_t... I> constexpr PixelTable make_pixels(std::index_sequence<I...
   return t;
 }
 
-// Gouraud: channel accumulators in 16.16 from colourLeft, reduced to the format's channel
-// widths by dropping low bits, then combined by the mode.
+// Gouraud: the ramp from colourLeft, combined by the mode.
 template <class F, class M> void gouraud_run(uint8_t* p, int n, const SpanRecord& s) {
-  int32_t acc[3], step[3];
-  for (int i = 0; i < 3; ++i) {
-    const int32_t l = (s.colourLeft >> (16 - 8 * i)) & 0xFF, r = (s.colourRight >> (16 - 8 * i)) & 0xFF;
-    acc[i] = l * 65536;
-    step[i] = ((r - l) * 65536) / n;
-  }
-  for (int k = 0; k < n; ++k, p += F::bpp) {
-    uint32_t c = 0;
-    for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i];
-    F::store(p, M::template apply<F>(F::load(p), c, 0));
-    for (int i = 0; i < 3; ++i) acc[i] += step[i];
-  }
+  GouraudRamp g = GouraudRamp::between(uint32_t(s.colourLeft), uint32_t(s.colourRight), n);
+  for (int k = 0; k < n; ++k, p += F::bpp, g.next()) F::store(p, M::template apply<F>(F::load(p), g.native<F>(), 0));
 }
 
 template <class F> constexpr void fill_gouraud(GouraudFn (&t)[kx::kFormatLast + 1][kModeCount]) {

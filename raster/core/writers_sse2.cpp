@@ -1,6 +1,7 @@
 // SSE2 runs: eight 16-bit or four 32-bit pixels per register, the same bytes as the
 // per-pixel formulas (channel maths rearranged only where it is exact).
 #include <emmintrin.h>
+#include "gouraud_ramp.h"
 #include "writers_fast.h"
 
 namespace qrix {
@@ -205,15 +206,18 @@ void sse2_mul32(uint8_t* p, int n, uint32_t c, int a) {
 
 namespace {
 
-// Channel i's 16.16 accumulators for pixels k .. k + 3, and their step for four pixels.
+// The Gouraud ramp four pixels at a time: channel i's accumulators for pixels k .. k + 3, and
+// their step for four pixels.
 struct GouraudLanes {
   __m128i acc[3], step4[3];
+  int32_t step[3];
   GouraudLanes(const SpanRecord& s, int n) {
+    const GouraudRamp g = GouraudRamp::between(uint32_t(s.colourLeft), uint32_t(s.colourRight), n);
     for (int i = 0; i < 3; ++i) {
-      const int32_t l = (s.colourLeft >> (16 - 8 * i)) & 0xFF, r = (s.colourRight >> (16 - 8 * i)) & 0xFF;
-      const int32_t a = l * 65536, st = ((r - l) * 65536) / n;
+      const int32_t a = g.acc[i], st = g.step[i];
       acc[i] = _mm_setr_epi32(a, a + st, a + 2 * st, a + 3 * st);
       step4[i] = _mm_set1_epi32(4 * st);
+      step[i] = st;
     }
   }
   // Four pixels of format F, each in a 32-bit lane; then steps on.
@@ -226,18 +230,17 @@ struct GouraudLanes {
     }
     return v;
   }
-  // Channel i's accumulator for the first pixel not yet drawn.
-  uint32_t lane0(int i) const { return uint32_t(_mm_cvtsi128_si32(acc[i])); }
+  // The scalar ramp at the first pixel not yet drawn.
+  GouraudRamp scalar() const {
+    GouraudRamp g;
+    for (int i = 0; i < 3; ++i) g.acc[i] = _mm_cvtsi128_si32(acc[i]), g.step[i] = step[i];
+    return g;
+  }
 };
 
-template <class F> void gouraud_tail(uint8_t* p, int n, GouraudLanes& g) {
-  int32_t acc[3], step[3];
-  for (int i = 0; i < 3; ++i) acc[i] = int32_t(g.lane0(i)), step[i] = _mm_cvtsi128_si32(g.step4[i]) / 4;
-  for (int k = 0; k < n; ++k, p += F::bpp) {
-    uint32_t c = 0;
-    for (int i = 0; i < 3; ++i) c |= uint32_t((acc[i] >> 16) >> (8 - F::bits[i])) << F::shift[i], acc[i] += step[i];
-    F::store(p, c);
-  }
+template <class F> void gouraud_tail(uint8_t* p, int n, const GouraudLanes& lanes) {
+  GouraudRamp g = lanes.scalar();
+  for (int k = 0; k < n; ++k, p += F::bpp, g.next()) F::store(p, g.native<F>());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "poly/poly_state.h"
 #include "poly/scan_convert.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 namespace {
 
 using qrix::g_raster;
@@ -127,9 +127,9 @@ void fill_gouraud_polygon(int n, int mode) {
   if (count > 0) qrix::write_gouraud_spans(g_raster.dest, spans, count, polygon_mode(mode));
 }
 
-}  // namespace kx::poly
+}  // namespace qrix::poly
 
-using kx::poly::poly_state;
+using qrix::poly::poly_state;
 
 namespace {
 void set_vertex(int i, int x, int y) {
@@ -147,7 +147,7 @@ KXAPI void KXCALL QRIX_Tri(int x0, int y0, int x1, int y1, int x2, int y2, int c
   set_vertex(0, x0, y0);
   set_vertex(1, x1, y1);
   set_vertex(2, x2, y2);
-  kx::poly::fill_flat_polygon(3, uint32_t(colour), mode);
+  qrix::poly::fill_flat_polygon(3, uint32_t(colour), mode);
 }
 
 // Flat quadrilateral.
@@ -157,7 +157,7 @@ KXAPI void KXCALL QRIX_Quad(int x0, int y0, int x1, int y1, int x2, int y2, int 
   set_vertex(1, x1, y1);
   set_vertex(2, x2, y2);
   set_vertex(3, x3, y3);
-  kx::poly::fill_flat_polygon(4, uint32_t(colour), mode);
+  qrix::poly::fill_flat_polygon(4, uint32_t(colour), mode);
 }
 
 // Gouraud triangle.
@@ -166,7 +166,7 @@ KXAPI void KXCALL QRIX_TriG(int x0, int y0, int c0, int x1, int y1, int c1, int 
   set_vertex(0, x0, y0, c0);
   set_vertex(1, x1, y1, c1);
   set_vertex(2, x2, y2, c2);
-  kx::poly::fill_gouraud_polygon(3, mode);
+  qrix::poly::fill_gouraud_polygon(3, mode);
 }
 
 // Gouraud quadrilateral.
@@ -176,7 +176,7 @@ KXAPI void KXCALL QRIX_QuadG(int x0, int y0, int c0, int x1, int y1, int c1, int
   set_vertex(1, x1, y1, c1);
   set_vertex(2, x2, y2, c2);
   set_vertex(3, x3, y3, c3);
-  kx::poly::fill_gouraud_polygon(4, mode);
+  qrix::poly::fill_gouraud_polygon(4, mode);
 }
 
 // Colours of slots 0 to 3; positions stay as the last polygon left them.
@@ -190,4 +190,4 @@ KXAPI int KXCALL QRIX_QuadSetGouraud(int c0, int c1, int c2, int c3) noexcept {
 }
 
 // Gouraud polygon over the first n vertex slots.
-KXAPI void KXCALL QRIX_DrawGouraudPoly(int n, int mode) noexcept { kx::poly::fill_gouraud_polygon(n, mode); }
+KXAPI void KXCALL QRIX_DrawGouraudPoly(int n, int mode) noexcept { qrix::poly::fill_gouraud_polygon(n, mode); }

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kx::poly {
+namespace qrix::poly {
 
 // The draw mode a polygon entry point uses: mode & 0xFFF0, solid when that is 0.
 int polygon_mode(int mode);
@@ -12,4 +12,4 @@ void fill_flat_polygon(int n, uint32_t rgb, int mode);
 // Gouraud polygon of n (2..8) vertices with the slots' colours.
 void fill_gouraud_polygon(int n, int mode);
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

@@ -1,6 +1,6 @@
 // The one definition of the polygon subsystem's state (zero at load).
 #include "poly/poly_state.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 PolyState poly_state{};
 }

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace kx::poly {
+namespace qrix::poly {
 
 // The library's polygon vertex slots; entry points store their vertices here and then run the
 // polygon over the first n slots. Contents persist between calls.
@@ -22,4 +22,4 @@ struct PolyState {
 
 extern PolyState poly_state;
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

@@ -6,7 +6,7 @@
 
 #include "numeric.h"
 
-namespace kx::poly {
+namespace qrix::poly {
 
 // Clip rectangle of the walk: left/top inclusive, right/bottom exclusive.
 struct ScanClip {
@@ -201,4 +201,4 @@ inline void scan_walk(int n, const int32_t* xs, const int32_t* ys, const PolyBou
   }
 }
 
-}  // namespace kx::poly
+}  // namespace qrix::poly

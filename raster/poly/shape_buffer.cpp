@@ -18,7 +18,7 @@ static_assert(offsetof(VertexBuffer, y) == 32 && offsetof(VertexBuffer, u) == 64
               "components 32 bytes apart");
 static_assert(sizeof(ShapeNode) == 12 && offsetof(ShapeNode, x) == 8, "next, back, x");
 
-namespace kx::poly {
+namespace qrix::poly {
 namespace {
 
 // Nodes are addressed by byte offsets into a caller block of unknown alignment.
@@ -58,9 +58,9 @@ void add_crossing(int32_t* rows, uint8_t* pool, float x, int64_t y) {
 }
 
 }  // namespace
-}  // namespace kx::poly
+}  // namespace qrix::poly
 
-using kx::poly::poly_state;
+using qrix::poly::poly_state;
 
 // Distance in bytes between VertexBuffer components.
 KXAPI int KXCALL QRIX_GetVertexBufferModulo() noexcept { return 32; }
@@ -74,7 +74,7 @@ KXAPI void KXCALL Shape_Set_Buffers(int32_t* rowTable, void* nodePool) noexcept 
 // Inserts one crossing into scanline y's sorted list.
 KXAPI void KXCALL Shape_AddVert(float x, int y) noexcept {
   if (!poly_state.shapeRows || !poly_state.shapeNodes) return;
-  kx::poly::add_crossing(poly_state.shapeRows, poly_state.shapeNodes, x, y);
+  qrix::poly::add_crossing(poly_state.shapeRows, poly_state.shapeNodes, x, y);
 }
 
 // Adds the crossings of one edge with the scanlines clipTop .. clipBottom - 1.
@@ -97,7 +97,7 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
   }
   int64_t last = std::min<int64_t>(lastEnd, clipBottom) - 1;
   for (int64_t s = first; s <= last; ++s) {
-    kx::poly::add_crossing(rows, pool, x, s);
+    qrix::poly::add_crossing(rows, pool, x, s);
     x += slope;
   }
 }
@@ -116,10 +116,10 @@ KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, in
   for (int32_t y = vp.y1; y < vp.y2; ++y) {
     int32_t off = rowHeads[y];
     while (off != 0) {
-      kx::poly::NodeRef a = kx::poly::node(pool, off);
+      qrix::poly::NodeRef a = qrix::poly::node(pool, off);
       int32_t second = a.next();
       if (second == 0) break;  // a crossing without a partner
-      kx::poly::NodeRef b = kx::poly::node(pool, second);
+      qrix::poly::NodeRef b = qrix::poly::node(pool, second);
       int32_t x1 = kx::float_to_int(a.x()), x2 = kx::float_to_int(b.x());
       if (x1 < vp.x2 && x2 >= vp.x1) {
         x1 = std::max(x1, vp.x1);

@@ -5,7 +5,7 @@
 #include <string>
 #include "kx_qrix.h"
 #include "kx_vm.h"
-#include "services.h"
+#include "host_services.h"
 
 namespace {
 

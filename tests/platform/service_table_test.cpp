@@ -3,34 +3,21 @@
 #include <string>
 #include <vector>
 #include "kx_platform.h"
+#include "kx_service_slots.h"
 #include "kx_vm.h"
 
 namespace {
 
-struct Group {
-  int first;
-  std::vector<const char*> names;
+struct Slot {
+  int slot;
+  const char* name;
 };
 
-const std::vector<Group> kGroups = {
-    {200, {"VM_Alloc", "VM_TypedAlloc", "VM_Free", "VM_FreeFromPtr", "VM_Resize"}},
-    {220, {"VM_BankExist", "VM_BankPtr", "VM_BankSize", "VM_BankType", "VM_BankStructure", "VM_ClearBank",
-           "VM_FillBank", "VM_CopyBankBytes", "VM_CloneBank", "VM_SortArrayI", "VM_SortArrayF", "VM_PokeByte",
-           "VM_PeekByte", "VM_PokeWord", "VM_PeekWord", "VM_PokeInt", "VM_PeekInt", "VM_PokeFloat", "VM_PeekFloat"}},
-    {300, {"VM_NewKXStr", "VM_ResizeStr", "VM_PeekMemToStr", "VM_PokeStrToMem", "VM_StrCopyChrsToPtr",
-           "VM_StrMoveChrsToPtr", "VM_StrBufferSize", "VM_StrLen", "VM_StrRefreshLen", "VM_StrFirstChrPtr",
-           "VM_StrPtr", "VM_StrValL", "VM_StrValF", "VM_StrStringL", "VM_StrStringF", "VM_StrDigitsL", "VM_StrBinL",
-           "VM_StrHexL", "VM_StrCHR", "VM_StrLower", "VM_StrUpper", "VM_StrAutoCaps", "VM_StrFlip", "VM_StrAsc",
-           "VM_StrCutLeft", "VM_StrCutRight", "VM_StrLeft", "VM_StrRight", "VM_StrMid", "VM_StrTrimLeft",
-           "VM_StrTrimRight", "VM_StrTrim", "VM_StrInsert", "VM_StrMake", "VM_StrPad", "VM_StrInstring",
-           "VM_StrReplace", "VM_CombineStrs", "VM_CloneStr", "VM_CloneFileNameStr", "VM_CopyStrToStr", "VM_NullStr",
-           "VM_AddStrings", "VM_NewStrFromPtr", "VM_StrCmpEqual", "VM_StrCmpNotEqual", "VM_StrCmpGrt",
-           "VM_StrCmpGrtE", "VM_StrCmpLow", "VM_StrCmpLowE"}},
-    {400, {"VM_FileOpen", "VM_FileRead", "VM_FileWrite", "VM_FileClose", "VM_FileEOF", "VM_FilePos",
-           "VM_FileSetPos", "VM_FileSize", "VM_FileExist", "VM_FileReadB", "VM_FileReadW", "VM_FileReadL",
-           "VM_FileReadF", "VM_FileReadStr", "VM_FileReadCHR", "VM_FileReadMem", "VM_FileReadValueL",
-           "VM_FileReadValueF", "VM_FileWriteB", "VM_FileWriteW", "VM_FileWriteL", "VM_FileWriteF",
-           "VM_FileWriteStr", "VM_FileWriteCHR", "VM_FileWriteMem"}},
+// The one list GCF_INIT fills the table from.
+const std::vector<Slot> kSlots = {
+#define KX_SLOT_ROW(slot, name) {slot, #name},
+    KX_SERVICE_SLOTS(KX_SLOT_ROW)
+#undef KX_SLOT_ROW
 };
 
 class ServiceTable : public ::testing::Test {
@@ -53,15 +40,18 @@ class ServiceTable : public ::testing::Test {
 
 TEST_F(ServiceTable, ListedSlotsHoldTheirExportsAndAllOthersAreNull) {
   std::vector<bool> listed(1000, false);
-  for (const Group& g : kGroups) {
-    for (int i = 0; i < int(g.names.size()); ++i) {
-      const int s = g.first + i;
-      listed[s] = true;
-      void* expect = GetProcAddress(vm, g.names[i]);
-      ASSERT_NE(expect, nullptr) << g.names[i];
-      EXPECT_EQ(table[s], expect) << "slot " << s << " should be " << g.names[i];
-    }
+  for (const Slot& e : kSlots) {
+    listed[e.slot] = true;
+    void* expect = GetProcAddress(vm, e.name);
+    ASSERT_NE(expect, nullptr) << e.name;
+    EXPECT_EQ(table[e.slot], expect) << "slot " << e.slot << " should be " << e.name;
   }
+  // The groups: 200-204, 220-238, 300-349 and 400-424, every slot of each in use.
+  std::vector<int> want, got;
+  for (auto [lo, hi] : {std::pair{200, 204}, {220, 238}, {300, 349}, {400, 424}})
+    for (int k = lo; k <= hi; ++k) want.push_back(k);
+  for (const Slot& e : kSlots) got.push_back(e.slot);
+  EXPECT_EQ(got, want);
   for (int s = 0; s < 1000; ++s) {
     if (!listed[s]) {
       EXPECT_EQ(table[s], nullptr) << "slot " << s;

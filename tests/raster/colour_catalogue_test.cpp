@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include "library_catalogue.h"
+#include "qrix_catalogue.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "poly_canvas.h"
 
 namespace {
-using namespace kx::poly;
+using namespace qrix::poly;
 
 struct Span {
   int y, l, r;
@@ -481,11 +481,11 @@ TEST(PolygonProperty, RandomConvexPolygonsMatchTheFillRule) {
     vp.y2 = std::uniform_int_distribution<int>(vp.y1, H)(rng);
     QRIX_SetBufferViewPort(vp.x1, vp.y1, vp.x2, vp.y2);
     RandomPolygon p = random_convex(rng);
-    auto& v = kx::poly::poly_state.verts;
+    auto& v = qrix::poly::poly_state.verts;
     std::copy(p.x, p.x + 8, v.x);
     std::copy(p.y, p.y + 8, v.y);
     const uint32_t rgb = 0x00C03A17;
-    kx::poly::fill_flat_polygon(p.n, rgb, 2);
+    qrix::poly::fill_flat_polygon(p.n, rgb, 2);
 
     // Expected image, pixel by pixel, guard included.
     const int GW = W + 2 * img.guard(), GH = H + 2 * img.guard();

@@ -19,12 +19,12 @@ using kxtest::Context;
 constexpr int kInts = 8, kFloats = 8, kStack = 12;
 
 const int kOpcodes[] = {
-#define KX_OPCODE_NUMBER(number, name, operands, counted, effect) number,
+#define KX_OPCODE_NUMBER(number, name, operands, counted, flags, effect) number,
     KX_OPCODES(KX_OPCODE_NUMBER)
 #undef KX_OPCODE_NUMBER
 };
 const char* const kLayouts[] = {
-#define KX_OPCODE_LAYOUT(number, name, operands, counted, effect) operands,
+#define KX_OPCODE_LAYOUT(number, name, operands, counted, flags, effect) operands,
     KX_OPCODES(KX_OPCODE_LAYOUT)
 #undef KX_OPCODE_LAYOUT
 };

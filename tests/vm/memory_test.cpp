@@ -9,7 +9,7 @@
 #include <vector>
 #include "kx_platform.h"
 #include "kx_vm.h"
-#include "library_catalogue.h"
+#include "vm_catalogue.h"
 
 namespace {
 

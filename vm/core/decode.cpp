@@ -37,7 +37,7 @@ constexpr int kMaxResults = 64;
 
 constexpr bool is_opcode(int32_t word) {
   switch (word) {
-#define KX_OPCODE_CASE(number, name, operands, counted, effect) case number:
+#define KX_OPCODE_CASE(number, name, operands, counted, flags, effect) case number:
     KX_OPCODES(KX_OPCODE_CASE)
 #undef KX_OPCODE_CASE
     return true;

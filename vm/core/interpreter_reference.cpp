@@ -157,7 +157,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) RefRun reference_run(Pro
   static void* table[KX_OPCODE_LAST - KX_OPCODE_FIRST + 1];
   if (!table[0]) {
     for (void*& slot : table) slot = &&handoff;
-#define KX_OPCODE_SLOT(number, name, operands, counted, effect) table[number - KX_OPCODE_FIRST] = &&L_##name;
+#define KX_OPCODE_SLOT(number, name, operands, counted, flags, effect) table[number - KX_OPCODE_FIRST] = &&L_##name;
     KX_OPCODES(KX_OPCODE_SLOT)
 #undef KX_OPCODE_SLOT
   }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "kx_platform.h"
 #include "kx_vm.h"
-#include "services.h"
+#include "service_table.h"
 #include "word_call.h"
 
 // The calls move esp in inline assembly (word_call.h): this file is built with a frame pointer

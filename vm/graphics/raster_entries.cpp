@@ -8,24 +8,38 @@ RasterEntries raster;
 
 namespace {
 
+// Decorated names, built at compile time from each entry's type ("_QRIX_Box@24").
+#define KX_RASTER_NAME(member, name) \
+  constexpr auto decorated_##member = kx::decorate<kx::Sig<decltype(name)>::bytes>(#name);
+KX_RASTER_CALLED(KX_RASTER_NAME)
+KX_RASTER_KEPT(KX_RASTER_NAME)
+#undef KX_RASTER_NAME
 #define KX_RASTER_NAME(member, name, type) \
   constexpr auto decorated_##member = kx::decorate<kx::Sig<type>::bytes>(#name);
-KX_RASTER_CALLED(KX_RASTER_NAME)
+KX_RASTER_CALLED_PENDING(KX_RASTER_NAME)
+#undef KX_RASTER_NAME
+#define KX_RASTER_NAME(member, name, words) constexpr auto decorated_##member = kx::decorate<4 * (words)>(#name);
+KX_RASTER_KEPT_PENDING(KX_RASTER_NAME)
 #undef KX_RASTER_NAME
 
 const EntryName kNames[] = {
-#define KX_RASTER_ROW(member, name, type) \
-  {decorated_##member.s, reinterpret_cast<void**>(&raster.member), kx::Sig<type>::args},
+#define KX_RASTER_ROW(member, name) \
+  {decorated_##member.s, reinterpret_cast<void**>(&raster.member), kx::Sig<decltype(name)>::args},
     KX_RASTER_CALLED(KX_RASTER_ROW)
 #undef KX_RASTER_ROW
-#define KX_RASTER_ROW(member, decorated) {decorated, &raster.kept##member, nullptr},
+#define KX_RASTER_ROW(member, name, type) \
+  {decorated_##member.s, reinterpret_cast<void**>(&raster.member), kx::Sig<type>::args},
+    KX_RASTER_CALLED_PENDING(KX_RASTER_ROW)
+#undef KX_RASTER_ROW
+#define KX_RASTER_ROW(member, ...) {decorated_##member.s, &raster.kept##member, nullptr},
     KX_RASTER_KEPT(KX_RASTER_ROW)
+    KX_RASTER_KEPT_PENDING(KX_RASTER_ROW)
 #undef KX_RASTER_ROW
 };
 
 // The descriptor handed to descriptor-taking effects, and the buffer it was made for.
 struct KeptDescriptor {
-  void* desc = nullptr;
+  SurfaceDesc* desc = nullptr;
   void* pixels = nullptr;
   int pitch = 0, format = 0, width = 0, height = 0;
 };

@@ -3,23 +3,17 @@
 #include <cstdint>
 #include "catalogue.h"
 #include "kx_export.h"
+#include "kx_qrix.h"
 
 namespace kx::graphics {
 
-// The argument lists are the rasteriser's own, so each of its functions has one entry and the
-// decorated names follow from these types (4 bytes per argument).
+// Each entry is named by its export. Where kx_qrix.h has the prototype, the entry's type and
+// decorated name follow from it, as the libraries' catalogues do; the rows still waiting for
+// their export carry the rasteriser's argument list here until the prototype lands, and then
+// move up to the derived list (dropping the type).
 namespace entry {
-using SetBuffer = void* KXCALL(void* pixels, int pitch, int format);
-using SetViewPort = int KXCALL(int x1, int y1, int x2, int y2);
-using Dot = void KXCALL(int x, int y, int colour, int mode);
-using Point = int KXCALL(int x, int y);
-using PixelRunLength = int KXCALL(int x, int y, int dx, int dy, int colour);
-using PeekPixelStrip = void KXCALL(void* desc, int x1, int x2, int y, int32_t* out);
-using Rect6 = void KXCALL(int x1, int y1, int x2, int y2, int colour, int flags);
+// Rasteriser exports not yet in kx_qrix.h, with their argument lists.
 using ShadeBox = void KXCALL(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int flags);
-using Circle = void KXCALL(int x, int y, int r, int colour, int flags);
-using Ellipse = void KXCALL(int x, int y, int rx, int ry, int colour, int flags);
-using DrawShape = void KXCALL(int32_t* rowHeads, int ignored, int colour, int mode);
 using Blit = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int mask, int masked);
 using BlitFX = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int effect, int mask, int p1,
                           int p2, int p3, int p4);
@@ -31,66 +25,75 @@ using Light = void KXCALL(void* desc, int lightX, int lightY, float intensity, f
 using MirrorRect = void KXCALL(void* rect, int horizontal, int vertical);
 using QuadT = void KXCALL(void* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
                          int y2, int u2, int v2, int x3, int y3, int u3, int v3, void* record);
-using AllocDesc = void* KXCALL(int type, void* pixels, int pitch, int width, int height);
-using FreeDesc = int KXCALL(void* desc);
-using SetDescVP = void* KXCALL(void* desc, int x1, int y1, int x2, int y2);
+// The type of an entry whose prototype is in kx_qrix.h.
+template <class Prototype> using Of = kx::PlainFn<Prototype>;
 }  // namespace entry
 
-// X(member, exported name, type): entries KX_VM calls.
-#define KX_RASTER_CALLED(X)                                \
-  X(SetBuffer, QRIX_SetBuffer, entry::SetBuffer)           \
-  X(SetSrcBuffer, QRIX_SetSrcBuffer, entry::SetBuffer)     \
-  X(SetSrcBlendBuffer, QRIX_SetSrcBlendBuffer, entry::SetBuffer) \
-  X(SetBufferViewPort, QRIX_SetBufferViewPort, entry::SetViewPort) \
-  X(FastDot, QRIX_FastDot, entry::Dot)                     \
-  X(Point, QRIX_Point, entry::Point)                       \
-  X(FastPoint, QRIX_FastPoint, entry::Point)               \
-  X(PixelRunLength, QRIX_PixelRunLength, entry::PixelRunLength) \
-  X(PeekPixelStrip, QRIX_PeekPixelStrip, entry::PeekPixelStrip) \
-  X(Box, QRIX_Box, entry::Rect6)                           \
-  X(ShadeBox, QRIX_ShadeBox, entry::ShadeBox)              \
-  X(Circle, QRIX_Circle, entry::Circle)                    \
-  X(Ellipse, QRIX_Ellipse, entry::Ellipse)                 \
-  X(WriteLine, QRIX_WriteLine, entry::Rect6)               \
-  X(DrawShape, QRIX_Draw_Shape_Span_Buffer, entry::DrawShape) \
-  X(Blit, QRIX_Blit, entry::Blit)                          \
-  X(BlitFX, QRIX_BlitFX, entry::BlitFX)                    \
-  X(FillRectFade, QRIX_FillRect_Fade, entry::Fade)         \
+// X(member, export): entries KX_VM calls, typed by their prototype in kx_qrix.h.
+#define KX_RASTER_CALLED(X)                                    \
+  X(SetBuffer, QRIX_SetBuffer)                                 \
+  X(SetSrcBuffer, QRIX_SetSrcBuffer)                           \
+  X(SetSrcBlendBuffer, QRIX_SetSrcBlendBuffer)                 \
+  X(SetBufferViewPort, QRIX_SetBufferViewPort)                 \
+  X(FastDot, QRIX_FastDot)                                     \
+  X(Point, QRIX_Point)                                         \
+  X(FastPoint, QRIX_FastPoint)                                 \
+  X(PixelRunLength, QRIX_PixelRunLength)                       \
+  X(PeekPixelStrip, QRIX_PeekPixelStrip)                       \
+  X(Box, QRIX_Box)                                             \
+  X(Circle, QRIX_Circle)                                       \
+  X(Ellipse, QRIX_Ellipse)                                     \
+  X(WriteLine, QRIX_WriteLine)                                 \
+  X(DrawShape, QRIX_Draw_Shape_Span_Buffer)                    \
+  X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc)                   \
+  X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
+  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)
+
+// X(member, export, type): entries KX_VM calls whose export is not in kx_qrix.h yet.
+#define KX_RASTER_CALLED_PENDING(X)                            \
+  X(ShadeBox, QRIX_ShadeBox, entry::ShadeBox)                  \
+  X(Blit, QRIX_Blit, entry::Blit)                              \
+  X(BlitFX, QRIX_BlitFX, entry::BlitFX)                        \
+  X(FillRectFade, QRIX_FillRect_Fade, entry::Fade)             \
   X(FillRectGreyScale, QRIX_FillRect_GreyScale, entry::GreyScale) \
   X(FillRectPhongMap, QRIX_FillRect_PhongMap, entry::PhongMap) \
-  X(FillRectLight, QRIX_FillRect_Light, entry::Light)      \
-  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)        \
-  X(QuadT, QRIX_QuadT, entry::QuadT)                       \
-  X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc, entry::AllocDesc) \
-  X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc, entry::FreeDesc) \
-  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP, entry::SetDescVP)
+  X(FillRectLight, QRIX_FillRect_Light, entry::Light)          \
+  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)            \
+  X(QuadT, QRIX_QuadT, entry::QuadT)
 
-// X(member, decorated name): looked up and kept, never called by KX_VM.
-#define KX_RASTER_KEPT(X)                                  \
-  X(Dot, "_QRIX_Dot@16")                                   \
-  X(WriteDrawModeLine, "_QRIX_WriteDrawModeLine@24")       \
-  X(Tri, "_QRIX_Tri@32")                                   \
-  X(TriG, "_QRIX_TriG@40")                                 \
-  X(TriT, "_QRIX_TriT@56")                                 \
-  X(TriTG, "_QRIX_TriTG@68")                               \
-  X(TriTI, "_QRIX_TriTI@68")                               \
-  X(Quad, "_QRIX_Quad@40")                                 \
-  X(QuadG, "_QRIX_QuadG@52")                               \
-  X(QuadTG, "_QRIX_QuadTG@88")                             \
-  X(QuadTI, "_QRIX_QuadTI@88")                             \
-  X(HoriGouraudStrip, "_QRIX_HoriGouraudStrip@20")         \
-  X(VertGouraudStrip, "_QRIX_VertGouraudStrip@20")         \
-  X(HoriTextureStrip, "_QRIX_HoriTextureStrip@32")         \
-  X(VertTextureStrip, "_QRIX_VertTextureStrip@32")         \
-  X(Rnd, "_KX_Rnd@4")
+// X(member, export): looked up and kept, never called by KX_VM; named by their prototype.
+#define KX_RASTER_KEPT(X)                                      \
+  X(Dot, QRIX_Dot)                                             \
+  X(WriteDrawModeLine, QRIX_WriteDrawModeLine)                 \
+  X(Tri, QRIX_Tri)                                             \
+  X(TriG, QRIX_TriG)                                           \
+  X(Quad, QRIX_Quad)                                           \
+  X(QuadG, QRIX_QuadG)                                         \
+  X(HoriGouraudStrip, QRIX_HoriGouraudStrip)                   \
+  X(VertGouraudStrip, QRIX_VertGouraudStrip)                   \
+  X(Rnd, KX_Rnd)
+
+// X(member, export, argument words): kept entries whose export is not in kx_qrix.h yet.
+#define KX_RASTER_KEPT_PENDING(X)                              \
+  X(TriT, QRIX_TriT, 14)                                       \
+  X(TriTG, QRIX_TriTG, 17)                                     \
+  X(TriTI, QRIX_TriTI, 17)                                     \
+  X(QuadTG, QRIX_QuadTG, 22)                                   \
+  X(QuadTI, QRIX_QuadTI, 22)                                   \
+  X(HoriTextureStrip, QRIX_HoriTextureStrip, 8)                \
+  X(VertTextureStrip, QRIX_VertTextureStrip, 8)
 
 // One pointer per name, null while unbound or when the library lacks the name.
 struct RasterEntries {
-#define KX_RASTER_MEMBER(member, name, type) type* member = nullptr;
+#define KX_RASTER_MEMBER(member, name) entry::Of<decltype(name)>* member = nullptr;
   KX_RASTER_CALLED(KX_RASTER_MEMBER)
 #undef KX_RASTER_MEMBER
-#define KX_RASTER_MEMBER(member, decorated) void* kept##member = nullptr;
+#define KX_RASTER_MEMBER(member, name, type) type* member = nullptr;
+  KX_RASTER_CALLED_PENDING(KX_RASTER_MEMBER)
+#undef KX_RASTER_MEMBER
+#define KX_RASTER_MEMBER(member, name, ...) void* kept##member = nullptr;
   KX_RASTER_KEPT(KX_RASTER_MEMBER)
+  KX_RASTER_KEPT_PENDING(KX_RASTER_MEMBER)
 #undef KX_RASTER_MEMBER
 };
 

@@ -18,12 +18,12 @@ std::string mnemonic_of(const char* name) {
 const std::vector<Instruction>& table() {
   static const std::vector<Instruction> rows = [] {
     std::vector<Instruction> v;
-#define KX_ROW_OP(number, name, operands, counted, effect) \
-  v.push_back({number, #name, operands, counted, "", false, mnemonic_of(#name), effect});
+#define KX_ROW_OP(number, name, operands, counted, flags, effect) \
+  v.push_back({number, #name, operands, counted, "", false, mnemonic_of(#name), effect, flags});
     KX_OPCODES(KX_ROW_OP)
 #undef KX_ROW_OP
-#define KX_ROW_HOST(number, name, operands, export_name, effect) \
-  v.push_back({number, #name, operands, 0, export_name, true, mnemonic_of(#name), effect});
+#define KX_ROW_HOST(number, name, operands, export_name, flags, effect) \
+  v.push_back({number, #name, operands, 0, export_name, true, mnemonic_of(#name), effect, flags});
     KX_HOST_COMMANDS(KX_ROW_HOST)
 #undef KX_ROW_HOST
     return v;

@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 #include "kx_opcodes.h"
-#include "commands.def"
+#include "operand_layout.h"
+#include "../host/commands.def"  // the host commands stay with the host that carries them out
 
 namespace kx::host {
 
 enum HostCommand {
-#define KX_HOST_ENUM(number, name, operands, export_name, effect) CMD_##name = number,
+#define KX_HOST_ENUM(number, name, operands, export_name, flags, effect) CMD_##name = number,
   KX_HOST_COMMANDS(KX_HOST_ENUM)
 #undef KX_HOST_ENUM
 };
@@ -26,7 +27,23 @@ struct Instruction {
   bool host;               // a host command
   std::string mnemonic;    // what the assembly text calls it: "add", "box"
   const char* effect;      // one line of what it does
+  int flags;               // KX_OP_*
+  bool ends() const { return flags & KX_OP_ENDS; }
+  // Whether the instruction stores into the operand at layout position k.
+  bool writes(int k) const {
+    return (k == 0 && (flags & KX_OP_WRITES_0)) || (k == 2 && (flags & KX_OP_WRITES_2)) ||
+           ((flags & KX_OP_WRITES_LIST) && operands[k] == 'V');
+  }
 };
+
+// Host commands' words: cmd::words_SCREEN is the command word plus its fixed operands (lists
+// of a PRINT or an INVOKE come on top).
+namespace cmd {
+#define KX_HOST_WORDS(number, name, operands, export_name, flags, effect) \
+  constexpr int words_##name = 1 + fixed_operand_words(operands);
+KX_HOST_COMMANDS(KX_HOST_WORDS)
+#undef KX_HOST_WORDS
+}  // namespace cmd
 
 // Null when the number is neither an opcode nor a host command.
 const Instruction* find_instruction(int32_t number);
@@ -41,7 +58,7 @@ int list_count_position(const char* operands);
 
 constexpr bool host_numbers_clear_of_opcodes() {
   const int numbers[] = {
-#define KX_HOST_NUMBER(number, name, operands, export_name, effect) number,
+#define KX_HOST_NUMBER(number, name, operands, export_name, flags, effect) number,
       KX_HOST_COMMANDS(KX_HOST_NUMBER)
 #undef KX_HOST_NUMBER
   };

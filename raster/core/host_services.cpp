@@ -1,7 +1,7 @@
 // GCF_Retrieve: copies the four service groups out of KX_VM's table, unchecked.
 #include <cstring>
 #include "kx_qrix.h"
-#include "services.h"
+#include "host_services.h"
 
 namespace qrix {
 
@@ -26,7 +26,7 @@ HostServices& host_services() { return g_services; }
 KXAPI void KXCALL GCF_Retrieve(const void* table) noexcept {
   if (!table) return;
   qrix::HostServices& s = qrix::host_services();
-#define KX_SERVICE_COPY(slot, name, result, args) s.name = qrix::slot_at<decltype(s.name)>(table, slot);
-  KX_HOST_SERVICES(KX_SERVICE_COPY)
+#define KX_SERVICE_COPY(slot, name) s.name = qrix::slot_at<decltype(s.name)>(table, slot);
+  KX_SERVICE_SLOTS(KX_SERVICE_COPY)
 #undef KX_SERVICE_COPY
 }

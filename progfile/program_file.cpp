@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include "byte_reader.h"
 #include "kx_vm.h"
 
 namespace kx::host {
@@ -12,19 +13,6 @@ namespace {
 void put(std::vector<uint8_t>& out, uint32_t w) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(w >> (8 * i)));
 }
-
-// Bounded little-endian reader: every read checks what is left first.
-struct Reader {
-  const uint8_t* p;
-  size_t size, at = 0;
-  bool word(uint32_t& w) {
-    if (size - at < 4) return false;
-    w = uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
-    at += 4;
-    return true;
-  }
-  size_t left() const { return size - at; }
-};
 
 std::string fmt(const char* f, auto... args) {
   char buf[256];
@@ -65,16 +53,16 @@ std::vector<uint8_t> encode_program(const ProgramImage& im) {
 }
 
 bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::string& error) {
-  Reader r{data, size};
+  ByteReader r(data, size);
   uint32_t h[kHeaderWords] = {};
   if (size < 4 * kHeaderWords) {
-    if (size >= 4 && (r.word(h[0]), h[0] != kProgramMagic))
+    if (size >= 4 && (r.u32(h[0]), h[0] != kProgramMagic))
       error = "bad magic: not a Korvex program file (expected \"KXPG\")";
     else
       error = fmt("truncated: the header needs %d bytes, the file has %zu", 4 * kHeaderWords, size);
     return false;
   }
-  for (uint32_t& w : h) r.word(w);
+  for (uint32_t& w : h) r.u32(w);
   if (h[0] != kProgramMagic) {
     error = "bad magic: not a Korvex program file (expected \"KXPG\")";
     return false;
@@ -98,7 +86,7 @@ bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::str
   auto need = [&](const char* what, uint64_t words) {
     if (uint64_t(r.left()) >= 4 * words) return true;
     error = fmt("truncated: the file ends inside %s (%llu bytes needed at byte %zu, %zu left)", what,
-                (unsigned long long)(4 * words), r.at, r.left());
+                (unsigned long long)(4 * words), r.at(), r.left());
     return false;
   };
   im = ProgramImage{};
@@ -108,34 +96,34 @@ bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::str
   im.ints.resize(ints);
   im.floats.resize(floats);
   uint32_t w;
-  for (int32_t& v : im.ints) r.word(w), v = int32_t(w);
-  for (uint32_t& v : im.floats) r.word(v);
+  for (int32_t& v : im.ints) r.u32(w), v = int32_t(w);
+  for (uint32_t& v : im.floats) r.u32(v);
   im.strings.resize(strings);
   for (int32_t i = 0; i < strings; ++i) {
     if (!need("the strings", 1)) return false;
-    r.word(w);
+    r.u32(w);
     if (w > uint32_t(kMaxStringBytes)) {
       error = fmt("string %d: length %u over the limit of %d bytes", i, w, kMaxStringBytes);
       return false;
     }
     const uint64_t padded = (uint64_t(w) + 3) / 4;
     if (!need("the strings", padded)) return false;
-    im.strings[i].assign(reinterpret_cast<const char*>(data + r.at), w);
+    im.strings[i].assign(reinterpret_cast<const char*>(data + r.at()), w);
     if (im.strings[i].find('\0') != std::string::npos) {
       error = fmt("string %d holds a zero byte", i);
       return false;
     }
-    r.at += size_t(4 * padded);
+    r.skip(4 * padded);
   }
   if (!need("the string variables", 2 * uint64_t(string_vars))) return false;
   im.string_variables.resize(string_vars);
   for (StringVariable& sv : im.string_variables) {
-    r.word(w), sv.variable = int32_t(w);
-    r.word(w), sv.string = int32_t(w);
+    r.u32(w), sv.variable = int32_t(w);
+    r.u32(w), sv.string = int32_t(w);
   }
   if (!need("the code", uint64_t(code_words))) return false;
   im.code.resize(code_words);
-  for (int32_t& c : im.code) r.word(w), c = int32_t(w);
+  for (int32_t& c : im.code) r.u32(w), c = int32_t(w);
   if (r.left()) {
     error = fmt("%zu bytes after the end of the code", r.left());
     return false;
@@ -245,9 +233,7 @@ struct Verifier {
 
   bool operands(const Decoded& d) {
     const Instruction& ins = *d.instruction;
-    const bool stack_transfer = !ins.host && (ins.number == OP_PUSH || ins.number == OP_PUSH_LIST ||
-                                              ins.number == OP_POP_LIST || ins.number == OP_CALL ||
-                                              ins.number == OP_RETURN_VALUES);
+    const bool stack_transfer = !ins.host && (ins.flags & KX_OP_STACK);
     int args = 0;
     bool result = false;
     const std::string* export_name = nullptr;
@@ -353,8 +339,7 @@ struct Verifier {
       all.push_back(d);
     }
     if (end < int32_t(im.code.size())) {
-      const int32_t last = all.empty() ? 0 : all.back().instruction->number;
-      if (last != CMD_END && last != OP_GOTO && last != OP_RETURN && last != OP_RETURN_VALUES) {
+      if (all.empty() || !all.back().instruction->ends()) {
         error = fmt("word %d: the instructions run on into the variable lists", end);
         return false;
       }
