@@ -584,7 +584,7 @@ struct Generator {
       if (v->type == Type::Str) scope.strings.push_back(name);
     }
     for (Variable* v : f.locals) scope.owned.push_back({var_name(*v), v->type});
-    if (f.type != Type::Int || f.recursive) declare(f.type == Type::Float ? Type::Float : Type::Int, result_slot(f));
+    declare(f.type == Type::Float ? Type::Float : Type::Int, result_slot(f));
     if (f.recursive)
       for (size_t k = 0; k < f.params.size(); ++k)
         if (suffix_type(f.params[k]) == Type::Float) declare(Type::Float, float_slot(f, k));
