@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // INCLUDE reads files: a name the fuzzer writes must not reach outside the corpus folder.
   if (text.find("INCLUDE") != std::string::npos || text.find("include") != std::string::npos) return 0;
   kx::basic::Compiled out;
-  if (!kx::basic::compile("f.kxb", text, ex, out)) return 0;
+  if (!kx::basic::compile("f.kxb", text, ex, out)) {
+    // The generated text failing in the assembler is the compiler's fault, never the program's.
+    if (out.internal_fault) fail("generated assembly refused", out.messages);
+    return 0;
+  }
   const ExportQuery query = ex.query();
   std::string error;
   if (!verify_program(out.image, &query, error)) fail("accepted program refused by the verifier", error);

@@ -51,8 +51,10 @@ bool compile(const std::string& path, const std::string& text, const host::Expor
   if (diag.errors() == 0) {
     out.assembly = generate(program, symbols, sources);
     std::string error;
-    if (!host::assemble(path + " (generated assembly)", out.assembly, &exports, out.image, error))
+    if (!host::assemble(path + " (generated assembly)", out.assembly, &exports, out.image, error)) {
+      out.internal_fault = true;
       diag.error(Pos{main_file, 0, 0}, "internal fault: the generated assembly does not assemble: " + error);
+    }
   }
   out.messages = diag.text();
   out.errors = diag.errors();

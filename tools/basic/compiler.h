@@ -14,6 +14,7 @@ struct Compiled {
   host::ProgramImage image;
   std::string messages;       // errors and warnings, file:line:column each
   int errors = 0;
+  bool internal_fault = false;  // the generated text did not assemble: a fault of the compiler
 };
 
 // Compiles the file `path` holding `text`; INCLUDEs are read relative to the including file.
