@@ -1,6 +1,8 @@
 # The two commands of the README (make demo, make test), plus make bench and make fuzz.
 #   make test SANITIZE=address,undefined   the same suite under sanitizers
 #   make fuzz FUZZ_SECONDS=60              each libFuzzer target for that long (clang, build-fuzz)
+# The build's progress lines only: no "Entering directory" from make or the makefiles CMake writes.
+MAKEFLAGS += --no-print-directory
 SANITIZE ?=
 BUILD ?= $(if $(SANITIZE),build-$(subst $(comma),-,$(SANITIZE)),build)
 comma := ,

@@ -43,6 +43,8 @@ struct Api {
   PtrFnI* str_first_chr = nullptr;
   // Surfaces.
   IntFn1* set_current_surface = nullptr;
+  // The key-state table the host fills from the window's keyboard.
+  PtrFn0* key_state_table = nullptr;
 
   // Binds everything that is there; returns false with a message when a required entry is
   // missing or a row disagrees with its prototype.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
+#include "signals.h"
 #include "word_call.h"
 
 namespace kx::host {
@@ -22,6 +23,7 @@ int32_t Host::call_export(int32_t pos, const KxExport& row, const int32_t* args,
     }
   }
   if (opt_.trace) std::fprintf(stderr, "korvex: word %d: call %s\n", pos, row.decorated);
+  at_site(pos, row.name);
   if (row.result == 'f') {
     const float v = word_call::call_float(row.address, words, nargs);
     if (result) store_float(result, v);

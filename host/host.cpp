@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
+#include "signals.h"
 
 namespace kx::host {
 namespace {
@@ -100,6 +101,9 @@ bool Host::start(std::string& error) {
     if (!open_screen(640, 480, 32, error)) return false;
     step("screen 640x480x32 in bank " + std::to_string(screen_.bank));
   }
+  // Every key up until the window reports one down.
+  if (api_.key_state_table) keys_.table = static_cast<int32_t*>(api_.key_state_table());
+  keys_.all_up();
   // 4. The program context: one word more than the image, holding END, so running off the
   // last instruction ends the program instead of reading past the image.
   const int32_t words = int32_t(image_.code.size());
@@ -250,6 +254,7 @@ int Host::prepare() {
 int Host::run() {
   if (const int status = prepare()) return status;
   std::string error;
+  install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
   if (!opt_.screenshot.empty()) {

@@ -1,5 +1,6 @@
 // The reference host: start-up, the slice loop over VM_Execute, the host commands, shut-down.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,10 +12,15 @@
 
 namespace kx::host {
 
+// A headless run without --frames ends after this many frames; sync paces a window to this rate.
+constexpr int kHeadlessFrames = 1000;
+constexpr int kDefaultFps = 60;
+
 struct Options {
   std::string program;
   std::string screenshot;   // PNG of the screen at the end, when set
-  int frames = 0;           // end after this many presented frames; 0: no limit
+  int frames = 0;           // end after this many presented frames; 0: not given
+  int fps = kDefaultFps;    // pacing of sync in a window; 0: none
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
   bool trace = false;
@@ -23,10 +29,29 @@ struct Options {
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
 enum { EXIT_ENDED = 0, EXIT_STARTUP = 1, EXIT_REFUSED = 2, EXIT_FAULT = 3 };
 
+// The key-state table of KX_VM (KX_KeyStateTable), filled by DirectInput key code from the
+// window's keyboard: entry k is two words, the first 0 while key k is held down and 1 while up.
+struct Keyboard {
+  static constexpr int kKeys = 256;
+  int32_t* table = nullptr;  // null when the library has no table: then only `last` is kept
+  int last = 0;              // code of the last key pressed, 0 before any
+  void all_up() {
+    if (table)
+      for (int k = 0; k < kKeys; ++k) table[2 * k] = 1;
+  }
+  void set(int code, bool down) {
+    if (uint32_t(code) >= uint32_t(kKeys) || !code) return;
+    if (table) table[2 * code] = down ? 0 : 1;
+    if (down) last = code;
+  }
+  bool down(int code) const { return table && uint32_t(code) < uint32_t(kKeys) && table[2 * code] == 0; }
+};
+
 class Window {
  public:
   virtual ~Window() = default;
-  // Shows a frame of 0x00RRGGBB pixels; false once the user closed the window.
+  Keyboard* keyboard = nullptr;  // receives the window's key events when set
+  // Shows a frame of 0x00RRGGBB pixels; false once the user closed the window (or pressed Esc).
   virtual bool present(const uint32_t* pixels, int width, int height) = 0;
   virtual bool closed() = 0;
   virtual void wait(int ms) = 0;
@@ -68,7 +93,10 @@ class Host {
   int loop();
   bool snapshot(std::vector<uint32_t>& rgb);
   bool present();
+  void pace();
+  int frame_limit() const;
   int fault(int32_t position, const std::string& what);
+  int stopped(int32_t position);  // SIGINT or SIGTERM asked the run to end
 
   // Carries out the host command at `pos`; the position after it, or -1 to end (status in `exit_`).
   int32_t command(int32_t pos);
@@ -92,6 +120,9 @@ class Host {
   bool window_tried_ = false;
   int frames_ = 0;
   int exit_ = EXIT_ENDED;
+  bool stack_warned_ = false;
+  Keyboard keys_;
+  std::chrono::steady_clock::time_point next_frame_{};  // when a paced sync may present again
 };
 
 }  // namespace kx::host

@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include "korvex.h"
 #include "numeric.h"
+#include "signals.h"
 
 namespace kx::host {
 
@@ -34,6 +36,12 @@ int Host::fault(int32_t position, const std::string& what) {
   std::fprintf(stderr, "korvex: %s: word %d: %s\n", opt_.program.c_str(), position, what.c_str());
   exit_ = EXIT_FAULT;
   return -1;
+}
+
+int Host::stopped(int32_t position) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "korvex: stopped by %s at word %d\n", run_site.stop == SIGINT ? "SIGINT" : "SIGTERM", position);
+  return EXIT_ENDED;
 }
 
 // The fewest digits that read back as the same float: 0.1 prints as 0.1, not 0.100000001.
@@ -74,6 +82,7 @@ bool Host::present() {
     window_tried_ = true;
     std::string why;
     window_ = open_window(screen_.width, screen_.height, "korvex " + opt_.program, why);
+    if (window_) window_->keyboard = &keys_;
     if (!window_) {
       opt_.headless = true;
       if (opt_.trace) std::fprintf(stderr, "korvex: headless: %s\n", why.c_str());
@@ -85,9 +94,25 @@ bool Host::present() {
   return !window_->closed();
 }
 
+// --frames, else the headless default; 0: until the window is closed.
+int Host::frame_limit() const { return opt_.frames ? opt_.frames : opt_.headless ? kHeadlessFrames : 0; }
+
+// A window's frames at --fps: sync waits for the frame's slot, and a run that fell behind
+// starts afresh instead of hurrying to catch up. Headless runs are never paced.
+void Host::pace() {
+  if (!window_ || opt_.fps <= 0) return;
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::nanoseconds(1000000000LL / opt_.fps);
+  const auto now = clock::now();
+  if (next_frame_ < now - period) next_frame_ = now;
+  while (!run_site.stop && clock::now() < next_frame_) std::this_thread::sleep_until(std::min(next_frame_, clock::now() + std::chrono::milliseconds(10)));
+  next_frame_ += period;
+}
+
 int32_t Host::command(int32_t pos) {
   const int32_t* code = ctx_->code;
   const int32_t* at = code + pos + 1;
+  at_site(pos, host_at_[pos] ? host_at_[pos]->name : "a hand-off");
   if (opt_.trace) {
     const Instruction* ins = find_instruction(code[pos]);
     std::fprintf(stderr, "korvex: word %d: hand-off %s\n", pos, ins ? ins->name : "?");
@@ -103,13 +128,21 @@ int32_t Host::command(int32_t pos) {
     }
     case CMD_SYNC:
       ++frames_;
-      if (!present() || (opt_.frames > 0 && frames_ >= opt_.frames)) {
+      if (!present() || (frame_limit() && frames_ >= frame_limit())) {
         exit_ = EXIT_ENDED;
         return -1;
       }
+      pace();
       return pos + cmd::words_SYNC;
+    case CMD_KEYDOWN:
+      store_int(at, keys_.down(I(at + 2)) ? 1 : 0);
+      return pos + cmd::words_KEYDOWN;
+    case CMD_LASTKEY:
+      store_int(at, keys_.last);
+      return pos + cmd::words_LASTKEY;
     case CMD_WAIT:
-      if (window_) window_->wait(std::max(0, I(at)));
+      // In short steps, so SIGINT or SIGTERM ends a long wait promptly.
+      for (int ms = window_ ? I(at) : 0; ms > 0 && !run_site.stop; ms -= 10) window_->wait(std::min(ms, 10));
       return pos + cmd::words_WAIT;
     case CMD_PRINT:
     case CMD_WRITE:
@@ -147,19 +180,29 @@ int Host::loop() {
   int32_t pos = 0;
   const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
   for (;;) {
+    at_site(pos, "the interpreter, in the slice from this word");
     const int32_t next = api_.execute(ctx_, pos, opt_.budget);
     const bool handoff = ctx_->lastExecutionState == XS_HANDOFF;
     if (opt_.trace)
       std::fprintf(stderr, "korvex: slice from %d to %d, %d cycles, %s\n", pos, next, ctx_->executedCycles,
                    handoff ? "hand-off" : "budget spent");
+    if (!stack_warned_ && ctx_->stackCount >= ctx_->stackMax) {
+      // The interpreter drops pushes onto a full stack without a word; say so once.
+      stack_warned_ = true;
+      std::fprintf(stderr, "korvex: warning: the stack (%d entries) filled in the slice from word %d to word %d; "
+                   "further pushes are dropped\n", ctx_->stackMax, pos, next);
+    }
+    if (run_site.stop) return stopped(next);
     if (next < 0 || next > last) return fault(next, "the program left its image");
     pos = next;
     if (!handoff) {
       if (window_ && window_->closed()) return EXIT_ENDED;
       continue;
     }
+    const int32_t at = pos;
     pos = command(pos);
     if (pos < 0) return exit_;
+    if (run_site.stop) return stopped(at);
   }
 }
 

@@ -1,6 +1,12 @@
-// The SDL2 window: the screen shown at each sync; the close button ends the program.
+// The SDL2 window: the screen shown at each sync, the keyboard into the key-state table; the
+// close button and Esc end the program.
 #include <SDL.h>
+#include "key_codes.h"
 #include "korvex.h"
+
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_F12 == 69 && SDL_SCANCODE_UP == 82 &&
+                  SDL_SCANCODE_RGUI == 231,
+              "SDL scancodes are USB HID usages");
 
 namespace kx::host {
 namespace {
@@ -23,11 +29,20 @@ class SdlWindow final : public Window {
   }
   bool closed() override {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
+      if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !e.key.repeat) key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+    }
     return closed_;
   }
   void wait(int ms) override { SDL_Delay(Uint32(ms)); }
+
+  // SDL numbers scancodes by USB HID usage; the table gives each one's DirectInput code.
+  void key(SDL_Scancode scancode, bool down) {
+    const int code = key_code_of_usb(int(scancode));
+    if (keyboard) keyboard->set(code, down);
+    if (down && code == kKeyEscape) closed_ = true;  // Esc ends the run
+  }
 
  private:
   SDL_Window* window_;
@@ -39,6 +54,7 @@ class SdlWindow final : public Window {
 }  // namespace
 
 std::unique_ptr<Window> open_window(int width, int height, const std::string& title, std::string& why) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // korvex handles SIGINT and SIGTERM itself
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("SDL2: ") + SDL_GetError();
     return nullptr;

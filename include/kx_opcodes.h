@@ -32,7 +32,7 @@ enum {
   X(1036, OP_RETURN, "", 1, KX_OP_ENDS, "pop an address; continue there")                                       \
   X(1047, OP_IFNOT, "vt", 1, 0, "jump to t if I(R) is 0")                                                       \
   X(1048, OP_IFNOT2, "vt", 1, 0, "the same as OP_IFNOT")                                                        \
-  X(1053, OP_NEXT, "vvt", 1, KX_OP_WRITES_0, "K += 1; loop to t (t + 1 for a float counter) unless K > L")      \
+  X(1053, OP_NEXT, "vvt", 1, KX_OP_WRITES_0, "K + 1 <= L: K += 1, loop to t (t + 1 for a float K); else K stays") \
   X(1055, OP_INC, "v", 1, KX_OP_WRITES_0, "R += 1")                                                             \
   X(1056, OP_DEC, "v", 1, KX_OP_WRITES_0, "R -= 1")                                                             \
   X(1060, OP_PUSH, "v", 1, KX_OP_STACK, "push R")                                                               \

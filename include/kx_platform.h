@@ -16,9 +16,10 @@ typedef int BOOL;
    usual dlopen rules. Returns null when it cannot be loaded. */
 KXAPI HMODULE KXCALL LoadLibraryA(const char* fileName) KX_NOEXCEPT;
 /* An ELF symbol of that exact name, else a decorated name ("_QRIX_Box@24") from the library's
-   export catalogue; null when neither matches. */
+   export catalogue; null when neither matches or the handle is not one LoadLibraryA returned. */
 KXAPI FARPROC KXCALL GetProcAddress(HMODULE module, const char* name) KX_NOEXCEPT;
-/* Releases a library; nonzero on success, 0 for a null or unknown handle. */
+/* Releases one load of a library; nonzero on success, 0 for a null or unknown handle (one that
+   LoadLibraryA never returned, or whose loads were all released). */
 KXAPI BOOL KXCALL FreeLibrary(HMODULE module) KX_NOEXCEPT;
 
 /* ---- Kernel services: memory ------------------------------------------------------------- */

@@ -1,4 +1,8 @@
 /* KX_QRIX: the Korvex software rasteriser (public interface). */
+/* Convention for every export below (kxasm --api builds docs/api.md from it, and a test checks
+   it): a comment ends on the line directly above each prototype and says what the call does and
+   what it returns, in one line where it can; every parameter is named in the prototype. A
+   comment followed by a blank line is a note on the section, not on the next prototype. */
 #ifndef KX_QRIX_H
 #define KX_QRIX_H
 
@@ -117,11 +121,17 @@ KXAPI int KXCALL KX_RGB_ALPHA_XOR(int c1, int c2) KX_NOEXCEPT;
 
 /* ---- Draw modes, pixel and strip writers ------------------------------------------------- */
 
-/* Draw modes; primitives take them from flags AND 0xFFF0. */
+/* Draw modes; primitives take them from flags AND DM_MASK, solid when that is 0. Mode 1
+   (DM_SOLID_1) draws as DM_SOLID; the line code tells them apart (see QRIX_WriteDrawModeLine). */
 enum {
-  DM_SOLID = 2, DM_INKALPHA = 16, DM_HALF = 32, DM_ADD = 64, DM_SUB = 128, DM_AND = 256,
+  DM_SOLID_1 = 1, DM_SOLID = 2, DM_INKALPHA = 16, DM_HALF = 32, DM_ADD = 64, DM_SUB = 128, DM_AND = 256,
   DM_OR = 512, DM_XOR = 1024, DM_MUL = 2048, DM_REVSUB = 4096
 };
+/* The bits of a flags word that hold the draw mode; the bits below are the primitive's own. */
+enum { DM_MASK = 0xFFF0 };
+/* The primitives' own bits of a flags word: boxes take both, circles and ellipses the outline
+   bit (filled without it). */
+enum { SHAPE_OUTLINE = 1, SHAPE_FILLED = 2 };
 
 /* Sets the ink alpha (clamped to 0..255); returns the stored value. */
 KXAPI int KXCALL QRIX_SetInkAlpha(int alpha) KX_NOEXCEPT;

@@ -1,4 +1,8 @@
 /* KX_VM: the Korvex virtual machine and its run-time services (public interface). */
+/* Convention for every export below (kxasm --api builds docs/api.md from it, and a test checks
+   it): a comment ends on the line directly above each prototype and says what the call does and
+   what it returns, in one line where it can; every parameter is named in the prototype. A
+   comment followed by a blank line is a note on the section, not on the next prototype. */
 #ifndef KX_VM_H
 #define KX_VM_H
 
@@ -39,24 +43,46 @@ typedef struct ProgramContext {
   void* decoded;
 } ProgramContext;
 
+/* A new zero-filled context: codeWords words of program, a stack of stackMax entries, intCount
+   and floatCount variables; null when an allocation fails. */
 KXAPI ProgramContext* KXCALL VM_AllocProgram(int codeWords, int stackMax, int intCount, int floatCount) KX_NOEXCEPT;
+/* Frees the context and its blocks. */
 KXAPI void KXCALL VM_DeleteProgram(ProgramContext* context) KX_NOEXCEPT;
+/* Stack capacity in entries. */
 KXAPI int KXCALL VM_GetStackMaxSize(ProgramContext* context) KX_NOEXCEPT;
+/* Stack entries in use. */
 KXAPI int KXCALL VM_GetStackCurrentSize(ProgramContext* context) KX_NOEXCEPT;
+/* Pushes an SK_ADDRESS entry holding value; a full stack ignores it. */
 KXAPI void KXCALL VM_Stack_Push_Address(ProgramContext* context, int value) KX_NOEXCEPT;
+/* Pops an SK_ADDRESS entry; 0 and nothing removed for any other top. */
 KXAPI int KXCALL VM_Stack_Pop_Addr(ProgramContext* context) KX_NOEXCEPT;
+/* Pops an SK_INT or SK_ADDRESS entry; 0 and nothing removed for any other top. */
 KXAPI int KXCALL VM_Stack_Pop_INT(ProgramContext* context) KX_NOEXCEPT;
+/* Word wordIndex of the stack storage (entry wordIndex / 3); 0 outside the storage. */
 KXAPI int KXCALL VM_Stack_Peek(ProgramContext* context, int wordIndex) KX_NOEXCEPT;
+/* Pushes variable index of kind typeTag (VT_INT, VT_FLOAT) of the current program; an index
+   outside its table pushes nothing. */
 KXAPI void KXCALL VM_Stack_Push_Variable(ProgramContext* context, int typeTag, int index) KX_NOEXCEPT;
+/* Stores the host's program counter; the interpreter neither reads nor writes it. */
 KXAPI void KXCALL VM_SetPC(ProgramContext* context, int pc) KX_NOEXCEPT;
+/* The host's program counter, as VM_SetPC left it. */
 KXAPI int KXCALL VM_GetPC(ProgramContext* context) KX_NOEXCEPT;
+/* Budget units used by the last slice. */
 KXAPI int KXCALL VM_GetExecutedCycles(ProgramContext* context) KX_NOEXCEPT;
+/* How the last slice ended: XS_NOT_RUN, XS_HANDOFF or XS_BUDGET_SPENT. */
 KXAPI int KXCALL VM_GetLastExecutionState(ProgramContext* context) KX_NOEXCEPT;
+/* Stores value at word wordIndex of the program; ignored outside the program or without a
+   context. */
 KXAPI void KXCALL VM_PokeProgramMemory(ProgramContext* context, int wordIndex, int value) KX_NOEXCEPT;
+/* Word wordIndex of the program; 0 outside it. */
 KXAPI int KXCALL VM_PeekProgramMemory(ProgramContext* context, int wordIndex) KX_NOEXCEPT;
+/* Stores integer variable index; ignored outside the table. */
 KXAPI void KXCALL VM_PokeIntVariable(ProgramContext* context, int index, int value) KX_NOEXCEPT;
+/* Integer variable index; 0 outside the table. */
 KXAPI int KXCALL VM_PeekIntVariable(ProgramContext* context, int index) KX_NOEXCEPT;
+/* Stores float variable index; ignored outside the table. */
 KXAPI void KXCALL VM_PokeFloatVariable(ProgramContext* context, int index, float value) KX_NOEXCEPT;
+/* Float variable index; 0 outside the table. */
 KXAPI float KXCALL VM_PeekFloatVariable(ProgramContext* context, int index) KX_NOEXCEPT;
 
 /* ---- Interpreter ------------------------------------------------------------------------- */
@@ -68,27 +94,44 @@ KXAPI int KXCALL VM_Execute(ProgramContext* context, int start, int budget) KX_N
 
 /* The 1000-slot table of bank, string and file services (slot s at byte 4s); filled on each call. */
 KXAPI void* KXCALL GCF_INIT(void) KX_NOEXCEPT;
-/* Loads a plug-in library by file name (".dll" names the ".so"); 0 when missing or flag != 0. */
+/* Loads a plug-in library by file name (".dll" names the ".so"), given as the address of its
+   characters (VM_StrFirstChrPtr of a string, not the string's number); 0 when missing or
+   flag != 0. */
 KXAPI void* KXCALL VM_LoadLib(const char* fileName, int flag) KX_NOEXCEPT;
-/* The library's function of that exact name (decorated names resolve too); 0 when missing. */
+/* The library's function of that exact name (characters' address; decorated names resolve
+   too); 0 when missing or flag != 0. */
 KXAPI void* KXCALL VM_LibGetFunct(void* library, const char* name, int flag) KX_NOEXCEPT;
-/* Releases a library: 1 when released, 0 for a null handle or flag != 0. */
+/* Releases a library: 1 when released, 0 for a null or unknown handle or flag != 0. */
 KXAPI int KXCALL VM_CloseLib(void* library, int flag) KX_NOEXCEPT;
-/* Stage parameter slot i (0..254) for the next plug-in call; each returns i + 1. */
+/* Stages the integer (or address) value in parameter slot slot (0..254) for the next plug-in
+   call; returns slot + 1. */
 KXAPI int KXCALL VM_SetP(int slot, int value) KX_NOEXCEPT;
+/* Stages a float's bits in parameter slot slot; returns slot + 1. */
 KXAPI int KXCALL VM_SetPF(int slot, float value) KX_NOEXCEPT;
-/* Stages the address of the string's first character (zero-terminated text). */
+/* Stages the address of string str's first character (zero-terminated text; empty text for 0);
+   returns slot + 1. */
 KXAPI int KXCALL VM_SetPS(int slot, int str) KX_NOEXCEPT;
 /* Call a standard-call function with the first n slots as its arguments. B, L and F restore the
    stack themselves, so a callee that leaves its arguments is tolerated. */
+
+/* Calls function with the first count staged slots as its arguments; the low 8 bits of its
+   integer result (0 for a null function). */
 KXAPI int KXCALL VM_CallLibB(void* function, int count) KX_NOEXCEPT;
+/* Calls function with the first count staged slots; its 32-bit integer result (0 for a null
+   function). */
 KXAPI int KXCALL VM_CallLibL(void* function, int count) KX_NOEXCEPT;
+/* Calls function with the first count staged slots; its float result rounded to single
+   precision. */
 KXAPI float KXCALL VM_CallLibF(void* function, int count) KX_NOEXCEPT;
-/* The function's text result copied into str (a new 128-character string when str is 0). */
+/* Calls function with the first count staged slots and copies its text result into str (a new
+   128-character string when str is 0); returns the string. */
 KXAPI int KXCALL VM_CallLibToS(void* function, int count, int str) KX_NOEXCEPT;
+/* Calls function with the first count staged slots for its effect only. */
 KXAPI void KXCALL VM_CallLibNull(void* function, int count) KX_NOEXCEPT;
-/* Element i of the integer array in the bank: data word 26 + i, after the array header. */
+/* Stores element index of the integer array in bank (data word 26 + index); outside the bank
+   nothing is written. Returns value. */
 KXAPI int KXCALL VM_PokeArrayInt(int bank, int index, int value) KX_NOEXCEPT;
+/* Element index of the integer array in bank; 0 outside the bank. */
 KXAPI int KXCALL VM_PeekArrayInt(int bank, int index) KX_NOEXCEPT;
 
 
@@ -97,7 +140,8 @@ KXAPI int KXCALL VM_PeekArrayInt(int bank, int index) KX_NOEXCEPT;
 /* Opens the bank table with n numbers (0 reserved); builds the case tables and binds KX_QRIX.
    Returns 1 when the rasteriser was bound. */
 KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) KX_NOEXCEPT;
-/* Releases the rasteriser and the table; bank blocks still alive are not freed. */
+/* Releases the rasteriser and the table; bank blocks still alive are not freed. Opening the
+   manager while it is open frees every live bank's block first. */
 KXAPI void KXCALL VM_CloseMemoryManager(void) KX_NOEXCEPT;
 /* Number of bank numbers in the table. */
 KXAPI int KXCALL VM_MMCacheSize(void) KX_NOEXCEPT;
@@ -113,18 +157,27 @@ KXAPI void KXCALL VM_Free(int bank) KX_NOEXCEPT;
 KXAPI int KXCALL VM_FreeFromPtr(void* address) KX_NOEXCEPT;
 /* VM_Free once on every existing bank; returns the table size. */
 KXAPI int KXCALL VM_FreeALLBanks(void) KX_NOEXCEPT;
+/* One more reference to the bank (one more VM_Free needed to free it). */
 KXAPI void KXCALL VM_IncBankRef(int bank) KX_NOEXCEPT;
+/* One reference less; never frees. */
 KXAPI void KXCALL VM_DecBankRef(int bank) KX_NOEXCEPT;
 /* Number of existing banks. */
 KXAPI int KXCALL VM_UsedBankQuantity(void) KX_NOEXCEPT;
+/* 1 when the bank exists, else 0. */
 KXAPI int KXCALL VM_BankExist(int bank) KX_NOEXCEPT;
+/* The bank's block, or null. */
 KXAPI void* KXCALL VM_BankPtr(int bank) KX_NOEXCEPT;
+/* The bank's size in bytes, or 0. */
 KXAPI int KXCALL VM_BankSize(int bank) KX_NOEXCEPT;
+/* The bank's type, sign-extended from 16 bits, or 0. */
 KXAPI int KXCALL VM_BankType(int bank) KX_NOEXCEPT;
+/* The bank's structure code, sign-extended from 16 bits, or 0. */
 KXAPI int KXCALL VM_BankStructure(int bank) KX_NOEXCEPT;
+/* The bank's extra reference count, or 0. */
 KXAPI int KXCALL VM_BankRef(int bank) KX_NOEXCEPT;
 /* Exchanges block, size, type and structure of two numbers; reference counts stay. */
 KXAPI void KXCALL VM_SwapBankPtrs(int bankA, int bankB) KX_NOEXCEPT;
+/* Sets every byte of the bank to the low 8 bits of value. */
 KXAPI void KXCALL VM_ClearBank(int bank, int value) KX_NOEXCEPT;
 /* Sets the bytes between the two offsets (the larger one excluded). */
 KXAPI void KXCALL VM_FillBank(int bank, int fromOffset, int toOffset, int value) KX_NOEXCEPT;
@@ -132,34 +185,59 @@ KXAPI void KXCALL VM_FillBank(int bank, int fromOffset, int toOffset, int value)
 KXAPI void KXCALL VM_CopyBankBytes(int src, int fromOffset, int toOffset, int dst, int dstOffset) KX_NOEXCEPT;
 /* New plain bank holding a copy of the bank's bytes; 0 for bank 0. */
 KXAPI int KXCALL VM_CloneBank(int bank) KX_NOEXCEPT;
+/* Stores the low 8 bits of value at the byte offset; ignored outside the block. */
 KXAPI void KXCALL VM_PokeByte(int bank, int offset, int value) KX_NOEXCEPT;
+/* The byte at offset; 0 outside the block. */
 KXAPI int KXCALL VM_PeekByte(int bank, int offset) KX_NOEXCEPT;
+/* Stores the low 16 bits of value at offset, low byte first; ignored outside the block. */
 KXAPI void KXCALL VM_PokeWord(int bank, int offset, int value) KX_NOEXCEPT;
+/* The unsigned 16-bit word at offset; 0 outside the block. */
 KXAPI int KXCALL VM_PeekWord(int bank, int offset) KX_NOEXCEPT;
+/* Stores the 32-bit value at offset, low byte first; ignored outside the block. */
 KXAPI void KXCALL VM_PokeInt(int bank, int offset, int value) KX_NOEXCEPT;
+/* The 32-bit integer at offset; 0 outside the block. */
 KXAPI int KXCALL VM_PeekInt(int bank, int offset) KX_NOEXCEPT;
+/* Stores the float at offset; ignored outside the block. */
 KXAPI void KXCALL VM_PokeFloat(int bank, int offset, float value) KX_NOEXCEPT;
+/* The float at offset; 0 outside the block. */
 KXAPI float KXCALL VM_PeekFloat(int bank, int offset) KX_NOEXCEPT;
 /* Stores ref at the offset and adds a reference to it; stores 0 for a missing ref. */
 KXAPI void KXCALL VM_PokeBankRef(int bank, int offset, int ref) KX_NOEXCEPT;
 
 /* ---- Raw memory, item lists and sorting -------------------------------------------------- */
 
+/* Stores the low 8 bits of value at the address; returns value. A null address writes nothing;
+   any other must be writable. */
 KXAPI int KXCALL PutByte(void* address, int value) KX_NOEXCEPT;
+/* Stores the low 16 bits of value at the address; returns value. */
 KXAPI int KXCALL PutWord(void* address, int value) KX_NOEXCEPT;
+/* Stores the 32-bit value at the address; returns value. */
 KXAPI int KXCALL PutInteger(void* address, int value) KX_NOEXCEPT;
+/* Stores the float at the address. */
 KXAPI void KXCALL PutFloat(void* address, float value) KX_NOEXCEPT;
+/* The byte at the address (zero-extended); 0 for a null address. */
 KXAPI int KXCALL GetByte(const void* address) KX_NOEXCEPT;
+/* The 16-bit word at the address (zero-extended); 0 for a null address. */
 KXAPI int KXCALL GetWord(const void* address) KX_NOEXCEPT;
+/* The 32-bit integer at the address; 0 for a null address. */
 KXAPI int KXCALL GetInteger(const void* address) KX_NOEXCEPT;
+/* The float at the address; 0 for a null address. */
 KXAPI float KXCALL GetFloat(const void* address) KX_NOEXCEPT;
+/* GetByte under another name. */
 KXAPI int KXCALL KX_PeekByte(const void* address) KX_NOEXCEPT;
+/* GetWord under another name. */
 KXAPI int KXCALL KX_PeekWord(const void* address) KX_NOEXCEPT;
+/* GetInteger under another name. */
 KXAPI int KXCALL KX_PeekINT(const void* address) KX_NOEXCEPT;
+/* Stores the low 8 bits of value at the address; returns value. */
 KXAPI int KXCALL KX_PokeByte(void* address, int value) KX_NOEXCEPT;
+/* Stores the low 16 bits of value at the address; returns value. */
 KXAPI int KXCALL KX_PokeWord(void* address, int value) KX_NOEXCEPT;
+/* Stores the 32-bit value at the address; returns value. */
 KXAPI int KXCALL KX_PokeINT(void* address, int value) KX_NOEXCEPT;
+/* KX_PokeINT under another name. */
 KXAPI int KXCALL KXp_PokeINT(void* address, int value) KX_NOEXCEPT;
+/* Stores a, b, c, d as four integers one after another at the address. */
 KXAPI void KXCALL KX_PokeIntRect(void* address, int a, int b, int c, int d) KX_NOEXCEPT;
 /* Zero-filled block of size bytes, or null. */
 KXAPI void* KXCALL KX_AllocMem(int size) KX_NOEXCEPT;
@@ -178,26 +256,44 @@ KXAPI int KXCALL KX_AvailSysMem(void) KX_NOEXCEPT;
    is the last item index n; item k sits at word 4k + 4 as {status, k, previous, next}, links
    being word positions (-1 for none). */
 typedef int32_t LinkList;
+/* New list of items 0..lastIndex, all free. */
 KXAPI LinkList* KXCALL LinkList_Create(int lastIndex) KX_NOEXCEPT;
+/* Frees the list; returns null. */
 KXAPI LinkList* KXCALL LinkList_Delete(LinkList* list) KX_NOEXCEPT;
+/* The last item index n. */
 KXAPI int KXCALL LinkList_GetListSize(LinkList* list) KX_NOEXCEPT;
+/* First free item, or -1. */
 KXAPI int KXCALL LinkList_GetFreeItem(LinkList* list) KX_NOEXCEPT;
+/* First used item (the most recently added), or -1. */
 KXAPI int KXCALL LinkList_GetFirstItem(LinkList* list) KX_NOEXCEPT;
+/* The item after item in its list, or -1. */
 KXAPI int KXCALL LinkList_GetNextItem(LinkList* list, int item) KX_NOEXCEPT;
+/* The item before item in its list, or -1. */
 KXAPI int KXCALL LinkList_GetPreviousItem(LinkList* list, int item) KX_NOEXCEPT;
+/* The item's element number, or -1 for an index outside the list. */
 KXAPI int KXCALL LinkList_Convert_Index_To_Element(LinkList* list, int item) KX_NOEXCEPT;
+/* 1 when the item exists and is used, else 0. */
 KXAPI int KXCALL LinkList_ItemStatus(LinkList* list, int item) KX_NOEXCEPT;
+/* Marks a free item used (head of the used list). */
 KXAPI void KXCALL LinkList_AddItem(LinkList* list, int item) KX_NOEXCEPT;
+/* Marks a used item free (head of the free list). */
 KXAPI void KXCALL LinkList_FreeItem(LinkList* list, int item) KX_NOEXCEPT;
+/* Element number of the last item of the free list, or -1. */
 KXAPI int KXCALL LinkList_GetLastFreeItem(LinkList* list) KX_NOEXCEPT;
+/* Item's previous link becomes item linked (-1 for none). */
 KXAPI void KXCALL LinkList_SetPreviousLink(LinkList* list, int item, int linked) KX_NOEXCEPT;
+/* Item's next link becomes item linked (-1 for none). */
 KXAPI void KXCALL LinkList_SetNextLink(LinkList* list, int item, int linked) KX_NOEXCEPT;
+/* The free list starts at item item (-1: the free list is empty). */
 KXAPI void KXCALL LinkList_SetFreeListPointer(LinkList* list, int item) KX_NOEXCEPT;
 /* A new list with m more free items; the old block is freed. */
 KXAPI LinkList* KXCALL LinkList_Expand(LinkList* list, int extraItems) KX_NOEXCEPT;
 
 /* Ascending in-place quicksorts over the closed index range lo..hi. */
+
+/* Sorts the integers values[lo..hi] (both included) ascending, in place. */
 KXAPI void KXCALL VM_SortArrayI(int32_t* values, int lo, int hi) KX_NOEXCEPT;
+/* Sorts the floats values[lo..hi] (both included) ascending, in place. */
 KXAPI void KXCALL VM_SortArrayF(float* values, int lo, int hi) KX_NOEXCEPT;
 /* Sorts the {key, value} records the entries point to by key, moving the records' words. */
 KXAPI void KXCALL VM_SortIntList(int32_t** records, int lo, int hi) KX_NOEXCEPT;
@@ -206,30 +302,58 @@ KXAPI void KXCALL VM_SortIntList(int32_t** records, int lo, int hi) KX_NOEXCEPT;
 
 /* String banks: type 1 (ours) and 2 (host) hold a 32-bit length, the characters and a zero;
    type 3 is zero-terminated text. Bank 0 and other types are the empty string. */
+
+/* New empty type-1 string with room for capacity characters (negative counts as 0); its bank
+   number. */
 KXAPI int KXCALL VM_NewKXStr(int capacity) KX_NOEXCEPT;
+/* New string holding the zero-terminated text, capacity its length; 0 for an empty or null
+   text. */
 KXAPI int KXCALL VM_NewStrFromPtr(const char* text) KX_NOEXCEPT;
+/* Resizes the string's bank to hold capacity characters and sets its length to that. */
 KXAPI int KXCALL VM_ResizeStr(int str, int capacity) KX_NOEXCEPT;
+/* Capacity: block size - 5 for counted strings, the block size for text and other banks. */
 KXAPI int KXCALL VM_StrBufferSize(int str) KX_NOEXCEPT;
+/* Length in characters; 0 for bank 0 and banks that are not strings. */
 KXAPI int KXCALL VM_StrLen(int str) KX_NOEXCEPT;
+/* Sets the length (kept within the capacity) and its terminator; returns the length set. */
 KXAPI int KXCALL VM_StrRefreshLen(int str, int length) KX_NOEXCEPT;
+/* The string's block, or null for a bank that is not a string. */
 KXAPI void* KXCALL VM_StrPtr(int str) KX_NOEXCEPT;
+/* Address of the first character (what VM_LoadLib and other char* arguments take), or null. */
 KXAPI char* KXCALL VM_StrFirstChrPtr(int str) KX_NOEXCEPT;
+/* Length of a zero-terminated text at the address (0 for null). */
 KXAPI int KXCALL VM_StrLenNullTerm(const char* text) KX_NOEXCEPT;
+/* Makes the string empty. */
 KXAPI int KXCALL VM_NullStr(int str) KX_NOEXCEPT;
+/* Sets dst to a copy of src; returns the new length (0 when dst is src). */
 KXAPI int KXCALL VM_CopyStrToStr(int dst, int src) KX_NOEXCEPT;
+/* A new string with the same characters (capacity its length); 0 for string 0. */
 KXAPI int KXCALL VM_CloneStr(int str) KX_NOEXCEPT;
+/* A clone without leading and trailing spaces and tabs. */
 KXAPI int KXCALL VM_CloneFileNameStr(int str) KX_NOEXCEPT;
+/* A new string holding a then b (capacity both lengths + 16); 0 when both are empty. */
 KXAPI int KXCALL VM_CombineStrs(int a, int b) KX_NOEXCEPT;
+/* Sets dst to a followed by b; dst may be a, b or both. */
 KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) KX_NOEXCEPT;
+/* Sets the string to count bytes read at src (count 0: the zero-terminated text there). */
 KXAPI int KXCALL VM_PeekMemToStr(int str, const void* src, int count) KX_NOEXCEPT;
+/* Copies min(count, length) characters to dst, or all of them and a zero byte for count 0. */
 KXAPI void KXCALL VM_PokeStrToMem(int str, void* dst, int count) KX_NOEXCEPT;
+/* Copies up to count characters from position (from 0) to dst; no terminator. */
 KXAPI void KXCALL VM_StrCopyChrsToPtr(int str, int position, int count, void* dst) KX_NOEXCEPT;
+/* As VM_StrCopyChrsToPtr, returning the number of characters copied. */
 KXAPI int KXCALL VM_StrMoveChrsToPtr(int str, int position, int count, void* dst) KX_NOEXCEPT;
+/* 1 when the lengths and all characters are equal, else 0. */
 KXAPI int KXCALL VM_StrCmpEqual(int a, int b) KX_NOEXCEPT;
+/* 1 unless a and b are equal. */
 KXAPI int KXCALL VM_StrCmpNotEqual(int a, int b) KX_NOEXCEPT;
+/* 1 when a > b: the first differing byte (unsigned) decides, else the longer string is greater. */
 KXAPI int KXCALL VM_StrCmpGrt(int a, int b) KX_NOEXCEPT;
+/* 1 when a >= b, ordered as VM_StrCmpGrt. */
 KXAPI int KXCALL VM_StrCmpGrtE(int a, int b) KX_NOEXCEPT;
+/* 1 when a < b, ordered as VM_StrCmpGrt. */
 KXAPI int KXCALL VM_StrCmpLow(int a, int b) KX_NOEXCEPT;
+/* 1 when a <= b, ordered as VM_StrCmpGrt. */
 KXAPI int KXCALL VM_StrCmpLowE(int a, int b) KX_NOEXCEPT;
 
 
@@ -238,76 +362,158 @@ KXAPI int KXCALL VM_StrCmpLowE(int a, int b) KX_NOEXCEPT;
 /* Strings are bank numbers; dst is the string that receives a result and grows in place.
    Positions count from 1 unless marked "from 0". A case flag of 0 searches exactly, any other
    value ignores the case of a to z. */
+
+/* Integer value of a string (%binary, $hex or decimal). */
 KXAPI int KXCALL VM_StrValL(int src) KX_NOEXCEPT;
+/* Float value of a string. */
 KXAPI float KXCALL VM_StrValF(int src) KX_NOEXCEPT;
+/* dst becomes the decimal text of value. */
 KXAPI int KXCALL VM_StrStringL(int dst, int value) KX_NOEXCEPT;
+/* dst becomes the text of value with seven significant digits. */
 KXAPI int KXCALL VM_StrStringF(int dst, float value) KX_NOEXCEPT;
+/* dst becomes value's decimal text right-aligned in a zero-filled field of width characters (at
+   most 128). */
 KXAPI int KXCALL VM_StrDigitsL(int dst, int value, int width) KX_NOEXCEPT;
+/* dst becomes % and the 32 bits of value. */
 KXAPI int KXCALL VM_StrBinL(int dst, int value) KX_NOEXCEPT;
+/* dst becomes $ and the 8 hexadecimal digits of value. */
 KXAPI int KXCALL VM_StrHexL(int dst, int value) KX_NOEXCEPT;
+/* dst becomes the one character with the low 8 bits of code, or empty for 0. */
 KXAPI int KXCALL VM_StrCHR(int code, int dst) KX_NOEXCEPT;
+/* Byte at position (from 1) of src, or -1 beyond the end. */
 KXAPI int KXCALL VM_StrAsc(int src, int position) KX_NOEXCEPT;
+/* dst becomes src in lower case. */
 KXAPI void KXCALL VM_StrLower(int src, int dst) KX_NOEXCEPT;
+/* dst becomes src in upper case. */
 KXAPI void KXCALL VM_StrUpper(int src, int dst) KX_NOEXCEPT;
+/* dst becomes src in lower case with the first letter of each space-separated word raised. */
 KXAPI void KXCALL VM_StrAutoCaps(int src, int dst) KX_NOEXCEPT;
+/* dst becomes src reversed. */
 KXAPI void KXCALL VM_StrFlip(int src, int dst) KX_NOEXCEPT;
+/* Lower case in place on count bytes at the address. */
 KXAPI void KXCALL VM_StrLowerPtr(char* address, int count) KX_NOEXCEPT;
+/* Upper case in place on count bytes at the address. */
 KXAPI void KXCALL VM_StrUpperPtr(char* address, int count) KX_NOEXCEPT;
+/* dst becomes src without its first position characters (a copy when position is outside 1 to
+   the length). */
 KXAPI void KXCALL VM_StrCutLeft(int src, int dst, int position) KX_NOEXCEPT;
+/* dst keeps the position - 1 characters of src before position (a copy when position is outside
+   1 to the length). */
 KXAPI void KXCALL VM_StrCutRight(int src, int dst, int position) KX_NOEXCEPT;
+/* dst becomes the first count characters of src; src is unchanged (source first, then
+   destination). */
 KXAPI void KXCALL VM_StrLeft(int src, int dst, int count) KX_NOEXCEPT;
+/* dst becomes the last count characters of src; src is unchanged. */
 KXAPI void KXCALL VM_StrRight(int src, int dst, int count) KX_NOEXCEPT;
+/* dst becomes count characters of src from position (from 1; below 1 counts as 1), or as many
+   as remain. */
 KXAPI int KXCALL VM_StrMid(int src, int dst, int position, int count) KX_NOEXCEPT;
+/* dst becomes src without its leading characters that occur in set. */
 KXAPI void KXCALL VM_StrTrimLeft(int src, int set, int dst) KX_NOEXCEPT;
+/* dst becomes src without its trailing characters that occur in set. */
 KXAPI void KXCALL VM_StrTrimRight(int src, int set, int dst) KX_NOEXCEPT;
+/* dst becomes src without the characters of set at either end. */
 KXAPI void KXCALL VM_StrTrim(int src, int set, int dst) KX_NOEXCEPT;
+/* First position (from 0) at or after start0 whose character is in set, or -1. */
 KXAPI int KXCALL VM_StrFindNextDelimiter(int src, int set, int start0) KX_NOEXCEPT;
+/* dst becomes the first position0 characters of src, then inserted, then the rest of src. */
 KXAPI int KXCALL VM_StrInsert(int src, int inserted, int position0, int dst) KX_NOEXCEPT;
+/* dst becomes src repeated repeat times. */
 KXAPI int KXCALL VM_StrMake(int src, int repeat, int dst) KX_NOEXCEPT;
+/* dst receives src with pad written after every group of group characters, the first group
+   counted from counter. */
 KXAPI int KXCALL VM_StrPad(int src, int pad, int counter, int group, int dst) KX_NOEXCEPT;
+/* Position (from 1) of the first occurrence of searched in src at or after position, or 0. */
 KXAPI int KXCALL VM_StrInstring(int src, int searched, int position, int caseFlag) KX_NOEXCEPT;
+/* dst becomes src with the non-overlapping matches of searched from position replaced by
+   replacement (only the first when firstOnly is not 0). */
 KXAPI int KXCALL VM_StrReplace(int src, int searched, int replacement, int position, int caseFlag,
                                int firstOnly, int dst) KX_NOEXCEPT;
 /* Fragments stay readable until the next split; they read the source as it stands then. */
+
+/* Splits src at every character of set; the number of non-empty fragments, each trimmed of
+   spaces and tabs. Fragments stay readable until the next split. */
 KXAPI int KXCALL VM_StrSplit(int src, int set) KX_NOEXCEPT;
+/* dst becomes fragment index0 (from 0) of the last split; empty when there is no such fragment. */
 KXAPI int KXCALL VM_StrSplit_FragStr(int index0, int dst) KX_NOEXCEPT;
+/* Integer value of fragment index0, read like VM_StrValL. */
 KXAPI int KXCALL VM_StrSplit_FragValL(int index0) KX_NOEXCEPT;
+/* Float value of fragment index0, read like VM_StrValF. */
 KXAPI float KXCALL VM_StrSplit_FragValF(int index0) KX_NOEXCEPT;
 
 
 /* ---- File services ----------------------------------------------------------------------- */
 
-/* A file handle is the address of an open stream; 0 means none. pos >= 0 transfers at that
-   byte and leaves the current position as it was; pos < 0 transfers at the current position. */
+/* A file handle is the address of an open stream; 0 means none. The services keep the set of
+   streams they opened: a handle that is not open (closed, never opened, made up) is treated as
+   0, so every call with it does nothing and returns 0, closing twice included. pos >= 0
+   transfers at that byte and leaves the current position as it was; pos < 0 transfers at the
+   current position. */
+
+/* Opens an existing file (name: a string) for reading and writing in place; its handle, or 0. */
 KXAPI int KXCALL VM_FileOpen(int name) KX_NOEXCEPT;
+/* Opens the file a string names for reading; its handle, or 0. */
 KXAPI int KXCALL VM_FileRead(int name) KX_NOEXCEPT;
+/* Creates or empties the file a string names for writing; its handle, or 0. */
 KXAPI int KXCALL VM_FileWrite(int name) KX_NOEXCEPT;
+/* Closes the handle; 0 on success, and 0 (nothing done) for a handle that is not open. */
 KXAPI int KXCALL VM_FileClose(int handle) KX_NOEXCEPT;
+/* 1 when the current position is at or beyond the end of the file, else 0. */
 KXAPI int KXCALL VM_FileEOF(int handle) KX_NOEXCEPT;
+/* Current position in bytes. */
 KXAPI int KXCALL VM_FilePos(int handle) KX_NOEXCEPT;
+/* Moves to the absolute position; 0. */
 KXAPI int KXCALL VM_FileSetPos(int handle, int position) KX_NOEXCEPT;
+/* Size in bytes of the file a string names; 0 when it cannot be opened. */
 KXAPI int KXCALL VM_FileSize(int name) KX_NOEXCEPT;
+/* 1 when the file a string names can be opened for reading, else 0. */
 KXAPI int KXCALL VM_FileExist(int name) KX_NOEXCEPT;
+/* The byte (0 to 255) at pos (-1: the current position); 0 past the end. */
 KXAPI int KXCALL VM_FileReadB(int handle, int pos) KX_NOEXCEPT;
+/* The unsigned 16-bit word at pos (-1: the current position), low byte first. */
 KXAPI int KXCALL VM_FileReadW(int handle, int pos) KX_NOEXCEPT;
+/* The signed 32-bit integer at pos (-1: the current position), low byte first. */
 KXAPI int KXCALL VM_FileReadL(int handle, int pos) KX_NOEXCEPT;
+/* The float whose 4 bytes are at pos (-1: the current position). */
 KXAPI float KXCALL VM_FileReadF(int handle, int pos) KX_NOEXCEPT;
+/* One text line at pos (-1: the current position) into string (ended by byte 13 alone; a lone
+   10 stays in the text); 0. */
 KXAPI int KXCALL VM_FileReadStr(int handle, int pos, int string) KX_NOEXCEPT;
+/* count bytes at pos (-1: current) into string, or a zero-terminated text when count <= 0; 0. */
 KXAPI int KXCALL VM_FileReadCHR(int handle, int pos, int string, int count) KX_NOEXCEPT;
+/* Up to count bytes at pos (-1: current) into memory at the address; the number read. */
 KXAPI int KXCALL VM_FileReadMem(int handle, int pos, void* address, int count) KX_NOEXCEPT;
+/* A text line at pos (-1: current) read as an integer. */
 KXAPI int KXCALL VM_FileReadValueL(int handle, int pos) KX_NOEXCEPT;
+/* A text line at pos (-1: current) read as a float. */
 KXAPI float KXCALL VM_FileReadValueF(int handle, int pos) KX_NOEXCEPT;
+/* Writes the low byte of value at pos (-1: the current position); 0. */
 KXAPI int KXCALL VM_FileWriteB(int handle, int pos, int value) KX_NOEXCEPT;
+/* Writes the low 16 bits of value at pos (-1: current), low byte first; 0. */
 KXAPI int KXCALL VM_FileWriteW(int handle, int pos, int value) KX_NOEXCEPT;
+/* Writes the 32 bits of value at pos (-1: current), low byte first; 0. */
 KXAPI int KXCALL VM_FileWriteL(int handle, int pos, int value) KX_NOEXCEPT;
+/* Writes the float's 4 bytes at pos (-1: current); 0. */
 KXAPI int KXCALL VM_FileWriteF(int handle, int pos, float value) KX_NOEXCEPT;
+/* Writes the string's characters and then the bytes 13, 10 at pos (-1: the current position);
+   0. */
 KXAPI int KXCALL VM_FileWriteStr(int handle, int pos, int string) KX_NOEXCEPT;
+/* Writes at pos (-1: current) every character and a zero byte when count <= 0, else the first
+   min(count, length) characters; 0. */
 KXAPI int KXCALL VM_FileWriteCHR(int handle, int pos, int string, int count) KX_NOEXCEPT;
+/* Writes the bytes from first up to, not including, end at pos (-1: current); 1 (0 for a handle
+   that is not open). */
 KXAPI int KXCALL VM_FileWriteMem(int handle, int pos, const void* first, const void* end) KX_NOEXCEPT;
+/* Makes the path (zero-terminated text) the current directory; 0. */
 KXAPI int KXCALL VM_CHDIR(const char* path) KX_NOEXCEPT;
+/* string becomes the temporary folder, with its trailing separator. */
 KXAPI void KXCALL VM_FileTempFolder(int string) KX_NOEXCEPT;
+/* string becomes the per-user data folder with a trailing separator ($XDG_DATA_HOME, else
+   ~/.local/share/); empty when neither is known. */
 KXAPI void KXCALL VM_FileApplicationDataFolder(int string) KX_NOEXCEPT;
+/* Milliseconds since the system started, wrapping at 32 bits. */
 KXAPI int KXCALL Timer(void) KX_NOEXCEPT;
+/* The instance of the module that owns the window. */
 KXAPI void* KXCALL VM_GethInstance(void* window) KX_NOEXCEPT;
 
 
@@ -425,15 +631,24 @@ KXAPI int KXCALL KX_UnLockSurface(int surface) KX_NOEXCEPT;
 /* The surface's DirectDraw surface: the screen's, an image's own (type 1) or its texture (type 4). */
 KXAPI struct IDirectDrawSurface7* KXCALL KX_GetGfxSurface(int surface) KX_NOEXCEPT;
 /* Addresses of the sub-records inside a screen or image record, 0 for other banks. */
+
+/* Address of the LockBuffer inside a screen or image record, 0 for other banks. */
 KXAPI LockBuffer* KXCALL KX_GetLockBufferPtr(int surface) KX_NOEXCEPT;
+/* Address of the SurfaceSize inside a screen or image record, 0 for other banks. */
 KXAPI SurfaceSize* KXCALL KX_GetSurfaceSizePtr(int surface) KX_NOEXCEPT;
+/* Address of the Viewport inside a screen or image record, 0 for other banks. */
 KXAPI Viewport* KXCALL KX_GetViewportPtr(int surface) KX_NOEXCEPT;
+/* Address of the ImageType inside a screen or image record, 0 for other banks. */
 KXAPI ImageType* KXCALL KX_GetImageTypePtr(int surface) KX_NOEXCEPT;
 /* The FXImage sub-record of an image (bank type 9 only), else 0. */
 KXAPI FXImage* KXCALL KX_GetFXImagePtr(int image) KX_NOEXCEPT;
 /* SurfaceSize fields, 0 when there is none. */
+
+/* SurfaceSize width, 0 when there is none. */
 KXAPI int KXCALL KX_SurfaceWidth(int surface) KX_NOEXCEPT;
+/* SurfaceSize height, 0 when there is none. */
 KXAPI int KXCALL KX_SurfaceHeight(int surface) KX_NOEXCEPT;
+/* SurfaceSize depth, 0 when there is none. */
 KXAPI int KXCALL KX_SurfaceDepth(int surface) KX_NOEXCEPT;
 /* Pixel address of the surface, locking it for the read when it is not locked; 0 if that fails. */
 KXAPI void* KXCALL KX_SurfacePTR(int surface) KX_NOEXCEPT;
@@ -481,9 +696,11 @@ KXAPI void KXCALL KX_Box(int x1, int y1, int x2, int y2, int colour, int mode) K
    draw mode; alpha is accepted and not used. */
 KXAPI void KXCALL KX_ShadeBox(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int mode,
                               int alpha) KX_NOEXCEPT;
-/* Circle, filled or open by the rasteriser's flags; nothing when its box lies beyond an edge. */
+/* Circle at (x, y) of radius in colour; fill 0 fills it, 1 draws the outline; nothing when its
+   box lies beyond an edge. */
 KXAPI void KXCALL KX_Circle(int x, int y, int radius, int colour, int fill) KX_NOEXCEPT;
-/* Ellipse with radii rx across and ry down, otherwise as KX_Circle. */
+/* Ellipse at (x, y) with radii rx across and ry down; fill 0 fills it, 1 draws the outline, as
+   KX_Circle. */
 KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill) KX_NOEXCEPT;
 /* Line between float end points, clipped to the viewport here, drawn by the rasteriser. */
 KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) KX_NOEXCEPT;

@@ -3,7 +3,9 @@
 #include <link.h>
 #include <unistd.h>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 #include "kx_platform.h"
 
 namespace {
@@ -65,26 +67,75 @@ const KxCatalogue* own_catalogue(void* module) {
   return reinterpret_cast<KxCatalogueFn>(fn)();
 }
 
+// The handles LoadLibraryA returned, once per load not yet freed: dlsym and dlclose follow a
+// handle they never gave without any check, so an unknown one is refused here first.
+struct LoadedLibraries {
+  std::mutex lock;
+  std::vector<void*> loads;
+};
+LoadedLibraries& loaded() {
+  static LoadedLibraries l;
+  return l;
+}
+
+void* record_load(void* h) {
+  if (!h) return nullptr;
+  try {
+    LoadedLibraries& l = loaded();
+    std::lock_guard<std::mutex> g(l.lock);
+    l.loads.push_back(h);
+  } catch (...) {
+    dlclose(h);
+    return nullptr;
+  }
+  return h;
+}
+
+bool is_loaded(void* h) {
+  LoadedLibraries& l = loaded();
+  std::lock_guard<std::mutex> g(l.lock);
+  for (void* o : l.loads)
+    if (o == h) return true;
+  return false;
+}
+
+// Drops one load of h; false when none is recorded.
+bool forget_load(void* h) {
+  LoadedLibraries& l = loaded();
+  std::lock_guard<std::mutex> g(l.lock);
+  for (size_t i = 0; i < l.loads.size(); ++i) {
+    if (l.loads[i] != h) continue;
+    l.loads[i] = l.loads.back();
+    l.loads.pop_back();
+    return true;
+  }
+  return false;
+}
+
+void* open_library(const char* fileName) {
+  std::string name = shared_object_name(fileName);
+  const int mode = RTLD_NOW | RTLD_LOCAL;
+  if (name.find('/') != std::string::npos) return dlopen(name.c_str(), mode);
+  for (const std::string& dir : {folder_of_loaded("KX_VM.so"), folder_of_executable(), folder_of_this_library()}) {
+    if (dir.empty() || !is_file(dir + name)) continue;
+    if (void* h = dlopen((dir + name).c_str(), mode)) return h;
+  }
+  return dlopen(name.c_str(), mode);
+}
+
 }  // namespace
 
 KXAPI HMODULE KXCALL LoadLibraryA(const char* fileName) noexcept {
   if (!fileName || !*fileName) return nullptr;
   try {
-    std::string name = shared_object_name(fileName);
-    const int mode = RTLD_NOW | RTLD_LOCAL;
-    if (name.find('/') != std::string::npos) return dlopen(name.c_str(), mode);
-    for (const std::string& dir : {folder_of_loaded("KX_VM.so"), folder_of_executable(), folder_of_this_library()}) {
-      if (dir.empty() || !is_file(dir + name)) continue;
-      if (void* h = dlopen((dir + name).c_str(), mode)) return h;
-    }
-    return dlopen(name.c_str(), mode);
+    return record_load(open_library(fileName));
   } catch (...) {
     return nullptr;
   }
 }
 
 KXAPI FARPROC KXCALL GetProcAddress(HMODULE module, const char* name) noexcept {
-  if (!module || !name) return nullptr;
+  if (!module || !name || !is_loaded(module)) return nullptr;
   if (void* sym = dlsym(module, name)) return sym;
   if (name[0] != '_' || !std::strchr(name, '@')) return nullptr;
   const KxCatalogue* cat = own_catalogue(module);
@@ -95,5 +146,5 @@ KXAPI FARPROC KXCALL GetProcAddress(HMODULE module, const char* name) noexcept {
 }
 
 KXAPI BOOL KXCALL FreeLibrary(HMODULE module) noexcept {
-  return module && dlclose(module) == 0 ? 1 : 0;
+  return module && forget_load(module) && dlclose(module) == 0 ? 1 : 0;
 }

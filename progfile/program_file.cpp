@@ -1,5 +1,6 @@
 // Program files: encoding, checked decoding and verification of program images.
 #include "program_file.h"
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -360,12 +361,22 @@ bool verify_program(const ProgramImage& image, const ExportQuery* exports, std::
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  // A folder opens like a file and then fails (or throws) on the first read: refuse it first.
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open the file";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (...) {
+    in.setstate(std::ios::badbit);
+  }
   if (in.bad()) {
     error = "cannot read the file";
     return false;

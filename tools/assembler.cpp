@@ -18,6 +18,22 @@ bool writes(const Instruction& ins, int k) {
   return !ins.host && ins.writes(k);  // host commands take results through their d operand
 }
 
+// How many operands the text of an instruction writes: "3", or "at least 2" when a list ends it.
+std::string operand_count(const Instruction& ins) {
+  const char* layout = ins.operands;
+  const int count_at = list_count_position(layout);
+  int fixed = 0;
+  bool open_list = false;
+  for (int k = 0; layout[k]; ++k) {
+    const char c = layout[k];
+    if (c == 'n' && k == count_at) continue;  // implied by the list
+    if ((c == 'V' || c == 'T' || c == 'P' || c == 'R') && !layout[k + 1]) open_list = true;
+    else ++fixed;
+  }
+  const std::string n = std::to_string(fixed) + (fixed == 1 ? " operand" : " operands");
+  return open_list ? "at least " + n : n;
+}
+
 // An operand as written: one token, a string, "$name", "_" or a bracketed group.
 struct Operand {
   std::vector<Token> tokens;
@@ -51,6 +67,20 @@ struct Assembler {
   std::vector<Statement> statements;
   std::map<int32_t, int> line_at;  // the source line of each instruction, by its position
   int line = 0;
+  // Every fault found, "file:line: what", up to kMaxErrors; the rest of the line or statement
+  // that failed is skipped and the assembly goes on, so one run shows them all.
+  static constexpr size_t kMaxErrors = 20;
+  std::vector<std::string> errors;
+  struct TooMany {};
+
+  template <class F> void attempt(F&& f) {
+    try {
+      f();
+    } catch (const Failure& e) {
+      errors.push_back(file + ":" + std::to_string(line) + ": " + e.what);
+      if (errors.size() >= kMaxErrors) throw TooMany{};
+    }
+  }
 
   int32_t add_string(const std::string& s) {
     auto it = string_index.find(s);
@@ -140,13 +170,19 @@ struct Assembler {
     std::string raw;
     while (std::getline(in, raw)) {
       ++line;
+      attempt([&] { parse_line(raw); });
+    }
+  }
+
+  void parse_line(const std::string& raw) {
+    {
       std::vector<Token> t = tokenize(raw);
       size_t i = 0;
       while (t.size() - i >= 2 && t[i].kind == Tok::Name && t[i + 1].text == ":" && t[i + 1].kind == Tok::Punct) {
         statements.push_back({line, ":" + t[i].text, {}});
         i += 2;
       }
-      if (i == t.size()) continue;
+      if (i == t.size()) return;
       if (t[i].kind != Tok::Name) fail("expected an instruction or declaration, found '" + t[i].text + "'");
       const std::string word = t[i].text;
       if (word == "int" || word == "float" || word == "str") {
@@ -247,7 +283,8 @@ struct Assembler {
     const Operand* export_operand = nullptr;
     int32_t export_word = -1;
     auto take = [&]() -> const Operand& {
-      if (next >= s.operands.size()) fail(s.mnemonic + ": too few operands");
+      if (next >= s.operands.size())
+        fail(s.mnemonic + ": too few operands: it takes " + operand_count(*ins) + ", found " + std::to_string(s.operands.size()));
       return s.operands[next++];
     };
     for (int k = 0; layout[k]; ++k) {
@@ -324,7 +361,7 @@ struct Assembler {
       }
     }
     if (next != s.operands.size())
-      fail(s.mnemonic + ": too many operands (" + std::to_string(s.operands.size()) + ")");
+      fail(s.mnemonic + ": too many operands: it takes " + operand_count(*ins) + ", found " + std::to_string(s.operands.size()));
     // A real destination (not _) wants a result; the destination is the first operand.
     const bool wants_result = layout[0] == 'd' && im.code[start + 1] != VT_PLACEHOLDER;
     if (export_operand)
@@ -342,14 +379,16 @@ struct Assembler {
     parse(text);
     for (const Statement& s : statements) {
       line = s.line;
-      if (s.mnemonic[0] == ':') {
-        const std::string name = s.mnemonic.substr(1);
-        if (vars.count(name)) fail("label '" + name + "' is also a variable");
-        if (!labels.emplace(name, int32_t(im.code.size())).second) fail("label '" + name + "' defined twice");
-        continue;
-      }
-      instruction(s);
-      last_instruction = find_mnemonic(s.mnemonic);
+      attempt([&] {
+        if (s.mnemonic[0] == ':') {
+          const std::string name = s.mnemonic.substr(1);
+          if (vars.count(name)) fail("label '" + name + "' is also a variable");
+          if (!labels.emplace(name, int32_t(im.code.size())).second) fail("label '" + name + "' defined twice");
+          return;
+        }
+        instruction(s);
+        last_instruction = find_mnemonic(s.mnemonic);
+      });
     }
     if (im.code.empty() || !last_instruction || !last_instruction->ends() ||
         labels_at_end())
@@ -360,14 +399,18 @@ struct Assembler {
       line = l.line;
       list_at[l.name] = int32_t(im.code.size());
       im.code.push_back(int32_t(l.entries.size()));
-      for (const Operand& o : l.entries) emit_ref(variable(o, false, true));
+      attempt([&] {
+        for (const Operand& o : l.entries) emit_ref(variable(o, false, true));
+      });
     }
     for (const Fixup& f : fixups) {
       line = f.line;
-      auto& table = f.list ? list_at : labels;
-      auto it = table.find(f.name);
-      if (it == table.end()) fail(std::string(f.list ? "unknown list '" : "unknown label '") + f.name + "'");
-      im.code[f.word] = it->second;
+      attempt([&] {
+        auto& table = f.list ? list_at : labels;
+        auto it = table.find(f.name);
+        if (it == table.end()) fail(std::string(f.list ? "unknown list '" : "unknown label '") + f.name + "'");
+        im.code[f.word] = it->second;
+      });
     }
   }
 
@@ -387,8 +430,12 @@ bool assemble(const std::string& file, const std::string& text, const Exports* e
   Assembler a(file, exports, out);
   try {
     a.run(text);
-  } catch (const Failure& f) {
-    error = file + ":" + std::to_string(a.line) + ": " + f.what;
+  } catch (const Assembler::TooMany&) {
+    a.errors.push_back(file + ": stopped after " + std::to_string(Assembler::kMaxErrors) + " errors");
+  }
+  if (!a.errors.empty()) {
+    error.clear();
+    for (const std::string& e : a.errors) error += (error.empty() ? "" : "\n") + e;
     return false;
   }
   ExportQuery q;

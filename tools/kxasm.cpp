@@ -73,22 +73,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::ifstream file(in);
-  if (!file) {
-    std::fprintf(stderr, "kxasm: %s: cannot open the file\n", in.c_str());
+  std::vector<uint8_t> source;
+  std::string error;
+  if (!read_file(in, source, error)) {
+    std::fprintf(stderr, "kxasm: %s: %s\n", in.c_str(), error.c_str());
     return 2;
   }
-  std::stringstream text;
-  text << file.rdbuf();
+  const std::string text(source.begin(), source.end());
   // The catalogues resolve export names and check argument counts; without the libraries only
   // decorated names are accepted.
   Exports exports;
   std::string why;
   const bool have_exports = exports.load(why);
   ProgramImage image;
-  std::string error;
-  if (!assemble(in, text.str(), have_exports ? &exports : nullptr, image, error)) {
-    std::fprintf(stderr, "kxasm: %s\n", error.c_str());
+  if (!assemble(in, text, have_exports ? &exports : nullptr, image, error)) {
+    for (size_t at = 0, end; at < error.size(); at = end + 1) {  // one message a line
+      end = error.find('\n', at);
+      if (end == std::string::npos) end = error.size();
+      std::fprintf(stderr, "kxasm: %.*s\n", int(end - at), error.c_str() + at);
+    }
     if (!have_exports) std::fprintf(stderr, "kxasm: (export names unchecked: %s)\n", why.c_str());
     return 2;
   }

@@ -44,8 +44,8 @@ template <class F> void solid_sloped(const Buffer& b, const Ends& e, uint32_t c)
 KXAPI void KXCALL QRIX_WriteLine(int x1, int y1, int x2, int y2, int colour, int flags) noexcept {
   const Buffer& b = g_raster.dest;
   const uint32_t c = rgb_to_native(uint32_t(colour), b.format);
-  if (flags & 0xFFF0) {
-    QRIX_WriteDrawModeLine(x1, y1, x2, y2, int(c), flags & 0xFFF0);
+  if (flags & DM_MASK) {
+    QRIX_WriteDrawModeLine(x1, y1, x2, y2, int(c), flags & DM_MASK);
     return;
   }
   const Ends e = order(x1, y1, x2, y2);
@@ -62,7 +62,7 @@ KXAPI void KXCALL QRIX_WriteDrawModeLine(int x1, int y1, int x2, int y2, int nat
   const Buffer& b = g_raster.dest;
   const Ends e = order(x1, y1, x2, y2);
   if (e.ya == e.yb) {
-    draw_strip(b, e.ya, e.xa, e.xb, uint32_t(nativeColour), mode == 1 ? DM_SOLID : mode);
+    draw_strip(b, e.ya, e.xa, e.xb, uint32_t(nativeColour), mode == DM_SOLID_1 ? DM_SOLID : mode);
     return;
   }
   const int alpha = g_raster.inkAlpha;

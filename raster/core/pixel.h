@@ -1,6 +1,7 @@
 // Draw-mode functors over the pixel-format traits: every per-pixel formula of the rasteriser, once.
 #pragma once
 #include <cstdint>
+#include "draw_flags.h"
 #include "pixel_formats.h"
 
 namespace qrix {
@@ -32,7 +33,7 @@ enum ModeIndex { kSolid, kInkAlpha, kHalf, kAdd, kSub, kAnd, kOr, kXor, kMul, kR
 // Mode index of a mode value, -1 for an undefined mode: 1 and 2 are solid, the others are the
 // powers of two 16 .. 4096 in table order.
 inline int mode_index(int mode) {
-  if (mode == 1 || mode == 2) return kSolid;
+  if (kx::is_solid_mode(mode)) return kSolid;
   if (mode < 16 || mode > 4096 || (mode & (mode - 1))) return -1;
   return __builtin_ctz(unsigned(mode)) - 3;
 }

@@ -31,7 +31,7 @@ void poke(const SurfaceDesc* d, int x, int y, uint32_t c) { store_rgb(desc_buffe
 // A dot: solid stores straight to the pixel, other modes through the pixel writer.
 inline void dot(int x, int y, uint32_t rgb, int mode) {
   const Buffer& b = g_raster.dest;
-  if (mode == 1 || mode == 2) store_rgb(b, x, y, rgb);
+  if (kx::is_solid_mode(mode)) store_rgb(b, x, y, rgb);
   else dot_with_mode(x, y, rgb, mode);
 }
 

@@ -1,5 +1,6 @@
 // Boxes, circles and ellipses: outlines through the line and pixel writers, fills as span
 // lists built from the quarter-circle table.
+#include "draw_flags.h"
 #include <algorithm>
 #include <utility>
 #include "numeric.h"
@@ -30,7 +31,7 @@ int classify(int cx, int cy, int rx, int ry) {
   return 0;
 }
 
-int fill_mode(int flags) { return (flags & 0xFFF0) ? (flags & 0xFFF0) : DM_SOLID; }
+int fill_mode(int flags) { return kx::draw_mode(flags, DM_SOLID); }
 
 // The smallest range holding the parts of [a1, b1] and [a2, b2] that lie in [lo, hi]
 // (first > last when neither has any). Each part is clipped on its own, so an interval lying
@@ -86,7 +87,7 @@ void open_plain(int cx, int cy, int rx, int ry, int colour, int cls) {
 void open_shape(int cx, int cy, int rx, int ry, int colour, int flags) {
   const int cls = classify(cx, cy, rx, ry);
   if (cls < 0) return;
-  if ((flags & 0xFFF0) == 0) {
+  if ((flags & DM_MASK) == 0) {
     open_plain(cx, cy, rx, ry, colour, cls);
     return;
   }
@@ -103,11 +104,11 @@ KXAPI void KXCALL QRIX_Box(int x1, int y1, int x2, int y2, int colour, int flags
   if (y1 > y2) std::swap(y1, y2);
   const Viewport vp = g_raster.vp;
   if (x1 >= vp.x2 || x2 < vp.x1 || y1 >= vp.y2 || y2 < vp.y1) return;
-  const int mode = flags & 0xFFF0;
-  if (flags & 1) {
-    const int lineMode = mode ? mode : 1;
+  const int mode = flags & DM_MASK;
+  if (flags & SHAPE_OUTLINE) {
+    const int lineMode = kx::draw_mode(flags, DM_SOLID_1);
     // Blending horizontal lines leave out their right end point, so reach one further.
-    int right = lineMode == 1 ? x2 : wrap_add(x2, 1);
+    int right = lineMode == DM_SOLID_1 ? x2 : wrap_add(x2, 1);
     if (right >= vp.x2) right = vp.x2 - 1;
     const int left = std::max(x1, vp.x1);
     if (left < right) {
@@ -119,7 +120,7 @@ KXAPI void KXCALL QRIX_Box(int x1, int y1, int x2, int y2, int colour, int flags
       if (vp.x1 <= x1 && x1 < vp.x2) QRIX_WriteLine(x1, top, x1, bottom, colour, lineMode);
       if (vp.x1 <= x2 && x2 < vp.x2) QRIX_WriteLine(x2, top, x2, bottom, colour, lineMode);
     }
-  } else if (flags & 2) {
+  } else if (flags & SHAPE_FILLED) {
     x1 = std::max(x1, vp.x1), x2 = std::min(x2, vp.x2);
     y1 = std::max(y1, vp.y1), y2 = std::min(y2, vp.y2);
     const Buffer& b = g_raster.dest;
@@ -138,7 +139,7 @@ KXAPI void KXCALL QRIX_Box(int x1, int y1, int x2, int y2, int colour, int flags
 
 // Circle: outline with flags bit 0, else filled.
 KXAPI void KXCALL QRIX_Circle(int cx, int cy, int r, int colour, int flags) noexcept {
-  if (flags & 1) {
+  if (flags & SHAPE_OUTLINE) {
     QRIX_OpenCircle(cx, cy, r, colour, flags);
     return;
   }
@@ -147,14 +148,14 @@ KXAPI void KXCALL QRIX_Circle(int cx, int cy, int r, int colour, int flags) noex
 
 // Ellipse: outline with flags bit 0, else filled (unclipped form when wholly inside).
 KXAPI void KXCALL QRIX_Ellipse(int cx, int cy, int rx, int ry, int colour, int flags) noexcept {
-  if (flags & 1) {
+  if (flags & SHAPE_OUTLINE) {
     QRIX_OpenEllipse(cx, cy, rx, ry, colour, flags);
     return;
   }
   const int cls = classify(cx, cy, rx, ry);
   if (cls < 0) return;
   const int c = int(rgb_to_native(uint32_t(colour), g_raster.dest.format));
-  const int f = flags ? flags : 2;
+  const int f = flags ? flags : SHAPE_FILLED;
   if (cls == 0) QRIX_FilledEllipse(cx, cy, rx, ry, c, f);
   else QRIX_FilledEllipseNC(cx, cy, rx, ry, c, f);
 }
@@ -171,7 +172,7 @@ KXAPI void KXCALL QRIX_OpenEllipse(int cx, int cy, int rx, int ry, int colour, i
 
 // Ellipse outline with a draw mode: direct pixels (native colour, no test) or clipped dots.
 KXAPI void KXCALL QRIX_OpenEllipseFX(int cx, int cy, int rx, int ry, int colour, int flags, int direct) noexcept {
-  const int mode = flags & 0xFFF0;
+  const int mode = flags & DM_MASK;
   if (!mode) return;
   if (direct) {
     const Buffer& b = g_raster.dest;

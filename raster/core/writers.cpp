@@ -14,10 +14,17 @@ namespace {
 template <class F, class M> void run_generic(uint8_t* p, int n, uint32_t c, int a) {
   for (int i = 0; i < n; ++i, p += F::bpp) F::store(p, M::template apply<F>(F::load(p), c, a));
 }
+template <class F, class M> void row_generic(uint8_t* p, const uint8_t* s, int n, int a) {
+  for (int i = 0; i < n; ++i, p += F::bpp, s += F::bpp) F::store(p, M::template apply<F>(F::load(p), F::load(s), a));
+}
 
 template <class F, class M> constexpr RunFn fast_or_generic() {
-  if constexpr (requires { FastRun<F, M>::fn; }) return FastRun<F, M>::fn;
+  if constexpr (kSse2<F, M>) return &sse2_run<F, M>;
   else return &run_generic<F, M>;
+}
+template <class F, class M> constexpr RowRunFn fast_or_generic_row() {
+  if constexpr (kSse2<F, M>) return &sse2_row<F, M>;
+  else return &row_generic<F, M>;
 }
 
 using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, ModeAnd, ModeOr, ModeXor,
@@ -25,13 +32,16 @@ using Modes = std::tuple<ModeSolid, ModeInkAlpha, ModeHalf, ModeAdd, ModeSub, Mo
 using Formats = std::tuple<Fmt565, Fmt555, FmtRGB24, FmtXRGB32, FmtARGB32>;
 
 struct RunTable {
-  RunFn fn[kx::kFormatLast + 1][kModeCount] = {};  // by format code, then mode index; row 0 stays empty
+  RunFn fn[kx::kFormatLast + 1][kModeCount] = {};      // by format code, then mode index; row 0 stays empty
+  RowRunFn row[kx::kFormatLast + 1][kModeCount] = {};  // the same over a source row
 };
 
 template <bool Fast, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
   static_assert(((std::tuple_element_t<M, Modes>::index == int(M)) && ...), "mode order");
   ((t.fn[F::code][M] = Fast ? fast_or_generic<F, std::tuple_element_t<M, Modes>>()
                             : &run_generic<F, std::tuple_element_t<M, Modes>>), ...);
+  ((t.row[F::code][M] = Fast ? fast_or_generic_row<F, std::tuple_element_t<M, Modes>>()
+                             : &row_generic<F, std::tuple_element_t<M, Modes>>), ...);
 }
 template <bool Fast, size_t... I> constexpr RunTable make_runs(std::index_sequence<I...>) {
   RunTable t;
@@ -106,6 +116,17 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
   }
   const RunTable& t = g_raster.sse2 ? kFastRuns : kGenericRuns;
   return t.fn[format][m];
+}
+
+RowRunFn resolve_row_run(int format, int mode, int alpha) {
+  if (!kx::is_format(format)) return nullptr;
+  int m = mode_index(mode);
+  if (m < 0) return nullptr;
+  if (m == kInkAlpha) {
+    if (alpha == 0) return nullptr;
+    if (alpha == 255) m = kSolid;
+  }
+  return (g_raster.sse2 ? kFastRuns : kGenericRuns).row[format][m];
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {

@@ -17,6 +17,15 @@ using RunFn = void (*)(uint8_t* p, int n, uint32_t colour, int alpha);
 // (DM_INKALPHA resolved to solid, blend or nothing); null when nothing is drawn.
 RunFn resolve_run(int format, int mode, Writer w, int alpha);
 
+// One run of n pixels from p, each combined with the pixel at the same place of a source row
+// src in the same format (blits, texel output, glyph writers); alpha is the ink alpha. The two
+// rows either do not overlap or are the same row.
+using RowRunFn = void (*)(uint8_t* p, const uint8_t* src, int n, int alpha);
+
+// The row run for a format code and draw mode at ink alpha alpha, with the pixel writer's
+// thresholds (0 draws nothing, 255 is solid); null when nothing is drawn.
+RowRunFn resolve_row_run(int format, int mode, int alpha);
+
 // One pixel in one format and one mode.
 using PixelFn = void (*)(uint8_t* p, uint32_t colour, int alpha);
 struct PixelTable {

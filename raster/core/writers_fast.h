@@ -1,62 +1,28 @@
-// SSE2 runs for the hot format x mode pairs; FastRun<F, M> has no fn where only the generic
-// per-pixel run exists. Each must produce exactly the generic run's bytes.
+// SSE2 runs for the hot format x mode pairs, each in two forms: over a broadcast colour (fills,
+// strips, span lists) and over a source row of the same format (blits, texel output, glyphs).
+// kSse2<F, M> tells which pairs have them; every other pair has only the generic per-pixel run.
+// Each must produce exactly the generic run's bytes.
 #pragma once
+#include <type_traits>
 #include "pixel.h"
 #include "writers.h"
 
 namespace qrix {
 
-void sse2_solid16(uint8_t* p, int n, uint32_t c, int a);
-void sse2_solid24(uint8_t* p, int n, uint32_t c, int a);
-void sse2_solid32(uint8_t* p, int n, uint32_t c, int a);
-template <class F> void sse2_half16(uint8_t* p, int n, uint32_t c, int a);
-void sse2_half32(uint8_t* p, int n, uint32_t c, int a);
-template <class F> void sse2_add16(uint8_t* p, int n, uint32_t c, int a);
-template <class F> void sse2_sub16(uint8_t* p, int n, uint32_t c, int a);
-void sse2_add32(uint8_t* p, int n, uint32_t c, int a);
-void sse2_sub32(uint8_t* p, int n, uint32_t c, int a);
-template <class F> void sse2_ink16(uint8_t* p, int n, uint32_t c, int a);
-void sse2_ink32(uint8_t* p, int n, uint32_t c, int a);
-template <class F> void sse2_mul16(uint8_t* p, int n, uint32_t c, int a);
-void sse2_mul32(uint8_t* p, int n, uint32_t c, int a);
+// Solid for every format; half, add, subtract, ink alpha and multiply for the 16- and 32-bit ones.
+template <class F, class M>
+constexpr bool kSse2 = std::is_same_v<M, ModeSolid> ||
+                       (F::bpp != 3 && (std::is_same_v<M, ModeHalf> || std::is_same_v<M, ModeAdd> ||
+                                        std::is_same_v<M, ModeSub> || std::is_same_v<M, ModeInkAlpha> ||
+                                        std::is_same_v<M, ModeMul>));
+
+template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t colour, int alpha);
+template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* src, int n, int alpha);
 
 using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
 
 // Gouraud runs (solid only): colours stepped from s.colourLeft as the generic run does.
 void sse2_gouraud_solid32(uint8_t* p, int n, const SpanRecord& s);
 template <class F> void sse2_gouraud_solid16(uint8_t* p, int n, const SpanRecord& s);
-
-template <class F, class M> struct FastRun {};
-
-template <> struct FastRun<Fmt565, ModeSolid> { static constexpr RunFn fn = &sse2_solid16; };
-template <> struct FastRun<Fmt555, ModeSolid> { static constexpr RunFn fn = &sse2_solid16; };
-template <> struct FastRun<FmtRGB24, ModeSolid> { static constexpr RunFn fn = &sse2_solid24; };
-template <> struct FastRun<FmtXRGB32, ModeSolid> { static constexpr RunFn fn = &sse2_solid32; };
-template <> struct FastRun<FmtARGB32, ModeSolid> { static constexpr RunFn fn = &sse2_solid32; };
-
-template <> struct FastRun<Fmt565, ModeHalf> { static constexpr RunFn fn = &sse2_half16<Fmt565>; };
-template <> struct FastRun<Fmt555, ModeHalf> { static constexpr RunFn fn = &sse2_half16<Fmt555>; };
-template <> struct FastRun<FmtXRGB32, ModeHalf> { static constexpr RunFn fn = &sse2_half32; };
-template <> struct FastRun<FmtARGB32, ModeHalf> { static constexpr RunFn fn = &sse2_half32; };
-
-template <> struct FastRun<Fmt565, ModeAdd> { static constexpr RunFn fn = &sse2_add16<Fmt565>; };
-template <> struct FastRun<Fmt555, ModeAdd> { static constexpr RunFn fn = &sse2_add16<Fmt555>; };
-template <> struct FastRun<FmtXRGB32, ModeAdd> { static constexpr RunFn fn = &sse2_add32; };
-template <> struct FastRun<FmtARGB32, ModeAdd> { static constexpr RunFn fn = &sse2_add32; };
-
-template <> struct FastRun<Fmt565, ModeSub> { static constexpr RunFn fn = &sse2_sub16<Fmt565>; };
-template <> struct FastRun<Fmt555, ModeSub> { static constexpr RunFn fn = &sse2_sub16<Fmt555>; };
-template <> struct FastRun<FmtXRGB32, ModeSub> { static constexpr RunFn fn = &sse2_sub32; };
-template <> struct FastRun<FmtARGB32, ModeSub> { static constexpr RunFn fn = &sse2_sub32; };
-
-template <> struct FastRun<Fmt565, ModeInkAlpha> { static constexpr RunFn fn = &sse2_ink16<Fmt565>; };
-template <> struct FastRun<Fmt555, ModeInkAlpha> { static constexpr RunFn fn = &sse2_ink16<Fmt555>; };
-template <> struct FastRun<FmtXRGB32, ModeInkAlpha> { static constexpr RunFn fn = &sse2_ink32; };
-template <> struct FastRun<FmtARGB32, ModeInkAlpha> { static constexpr RunFn fn = &sse2_ink32; };
-
-template <> struct FastRun<Fmt565, ModeMul> { static constexpr RunFn fn = &sse2_mul16<Fmt565>; };
-template <> struct FastRun<Fmt555, ModeMul> { static constexpr RunFn fn = &sse2_mul16<Fmt555>; };
-template <> struct FastRun<FmtXRGB32, ModeMul> { static constexpr RunFn fn = &sse2_mul32; };
-template <> struct FastRun<FmtARGB32, ModeMul> { static constexpr RunFn fn = &sse2_mul32; };
 
 }  // namespace qrix

@@ -1,6 +1,8 @@
 // SSE2 runs: eight 16-bit or four 32-bit pixels per register, the same bytes as the
 // per-pixel formulas (channel maths rearranged only where it is exact).
 #include <emmintrin.h>
+#include <cstring>
+#include <type_traits>
 #include "gouraud_ramp.h"
 #include "writers_fast.h"
 
@@ -13,26 +15,51 @@ template <class F, class M> inline void scalar(uint8_t* p, uint32_t c, int a) {
   F::store(p, M::template apply<F>(F::load(p), c, a));
 }
 
+// The second input of a run: one colour for every pixel (fills), or a row of pixels of the same
+// format (blits, texel output, glyphs). A kernel prepares a source register once per register
+// of pixels, or once per run for a broadcast colour, then combines it with the destination.
+template <class F> struct Broadcast {
+  static constexpr bool kOnce = true;
+  uint32_t c;
+  uint32_t pixel(int) const { return c; }
+  __m128i vector(int) const { return F::bpp == 2 ? _mm_set1_epi16(short(c)) : _mm_set1_epi32(int(c)); }
+};
+template <class F> struct SourceRow {
+  static constexpr bool kOnce = false;
+  const uint8_t* s;
+  uint32_t pixel(int i) const { return F::load(s + i * F::bpp); }
+  __m128i vector(int i) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * F::bpp)); }
+};
+
 // Scalar head up to 16-byte alignment (when pixels are aligned at all), vector body, scalar tail.
-template <class F, class M, class K> inline void drive(uint8_t* p, int n, uint32_t c, int a, const K& kernel) {
+template <class F, class M, class Src, class K>
+inline void drive(uint8_t* p, int n, const Src& src, int a, const K& kernel) {
   constexpr int per = 16 / F::bpp;
   int i = 0;
   const unsigned mis = unsigned(uintptr_t(p) & 15);
   if (mis % F::bpp == 0) {
     const int head = int((16 - mis) & 15) / F::bpp;
-    for (; i < head && i < n; ++i) scalar<F, M>(p + i * F::bpp, c, a);
+    for (; i < head && i < n; ++i) scalar<F, M>(p + i * F::bpp, src.pixel(i), a);
   }
-  for (; i + 2 * per <= n; i += 2 * per) {
-    auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
-    const __m128i d0 = _mm_loadu_si128(q), d1 = _mm_loadu_si128(q + 1);
-    _mm_storeu_si128(q, kernel(d0));
-    _mm_storeu_si128(q + 1, kernel(d1));
+  if constexpr (Src::kOnce) {
+    const auto c = kernel.prepare(src.vector(0), true);
+    for (; i + 2 * per <= n; i += 2 * per) {
+      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
+      const __m128i d0 = _mm_loadu_si128(q), d1 = _mm_loadu_si128(q + 1);
+      _mm_storeu_si128(q, kernel.apply(d0, c));
+      _mm_storeu_si128(q + 1, kernel.apply(d1, c));
+    }
+    for (; i + per <= n; i += per) {
+      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
+      _mm_storeu_si128(q, kernel.apply(_mm_loadu_si128(q), c));
+    }
+  } else {
+    for (; i + per <= n; i += per) {
+      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
+      _mm_storeu_si128(q, kernel.apply(_mm_loadu_si128(q), kernel.prepare(src.vector(i), false)));
+    }
   }
-  for (; i + per <= n; i += per) {
-    auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
-    _mm_storeu_si128(q, kernel(_mm_loadu_si128(q)));
-  }
-  for (; i < n; ++i) scalar<F, M>(p + i * F::bpp, c, a);
+  for (; i < n; ++i) scalar<F, M>(p + i * F::bpp, src.pixel(i), a);
 }
 
 // Stores a 16-byte pattern over n bytes from p (n a multiple of the pixel size); the pattern
@@ -72,33 +99,9 @@ template <class F> inline void solid_aligned(uint8_t* p, int n, uint32_t c, __m1
   for (; i < n; ++i) F::store(p + i * F::bpp, c);
 }
 
-// Channel i of a 16-bit format moved to the top of the lane: shift left by 16 - shift - bits.
-template <class F, int I> constexpr int kUp = 16 - F::shift[I] - F::bits[I];
-template <class F, int I> constexpr uint16_t kTop = uint16_t(((1 << F::bits[I]) - 1) << (16 - F::bits[I]));
-
-template <class F, int I> inline __m128i lift(__m128i v) {
-  return _mm_and_si128(_mm_slli_epi16(v, kUp<F, I>), _mm_set1_epi16(short(kTop<F, I>)));
-}
-template <class F, int I> inline __m128i lift_scalar(uint32_t c) {
-  return _mm_set1_epi16(short(uint16_t(c << kUp<F, I>) & kTop<F, I>));
-}
-template <class F, int I> inline __m128i drop(__m128i v) {
-  return _mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>))), kUp<F, I>);
-}
-// Channel i as a plain number in each lane.
-template <class F, int I> inline __m128i channel(__m128i v) {
-  return _mm_and_si128(_mm_srli_epi16(v, F::shift[I]), _mm_set1_epi16(short((1 << F::bits[I]) - 1)));
-}
-template <class F, int I> inline int channel_scalar(uint32_t c) { return int(c >> F::shift[I]) & ((1 << F::bits[I]) - 1); }
-
-}  // namespace
-
-void sse2_solid16(uint8_t* p, int n, uint32_t c, int) { solid_aligned<Fmt565>(p, n, c, _mm_set1_epi16(short(c))); }
-void sse2_solid32(uint8_t* p, int n, uint32_t c, int) { solid_aligned<FmtXRGB32>(p, n, c, _mm_set1_epi32(int(c))); }
-
 // 24-bit: 16 pixels are three registers (bytes R G B R G B ...); the head walks to a 16-byte
 // boundary, reachable within 16 pixels because 3 and 16 are coprime.
-void sse2_solid24(uint8_t* p, int n, uint32_t c, int) {
+void solid24(uint8_t* p, int n, uint32_t c) {
   int i = 0;
   while (i < n && (uintptr_t(p + i * 3) & 15) != 0 && i < 16) FmtRGB24::store(p + 3 * i++, c);
   if (n - i >= 16) {
@@ -117,92 +120,150 @@ void sse2_solid24(uint8_t* p, int n, uint32_t c, int) {
   for (; i < n; ++i) FmtRGB24::store(p + 3 * i, c);
 }
 
-template <class F> void sse2_half16(uint8_t* p, int n, uint32_t c, int a) {
-  constexpr short m = F::code == 1 ? 0x7BEF : 0x3DEF;
-  const __m128i mv = _mm_set1_epi16(m), cv = _mm_set1_epi16(short((c >> 1) & uint16_t(m)));
-  drive<F, ModeHalf>(p, n, c, a, [&](__m128i d) { return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(d, 1), mv), cv); });
-}
+// Channel i of a 16-bit format moved to the top of the lane: shift left by 16 - shift - bits.
+template <class F, int I> constexpr int kUp = 16 - F::shift[I] - F::bits[I];
+template <class F, int I> constexpr uint16_t kTop = uint16_t(((1 << F::bits[I]) - 1) << (16 - F::bits[I]));
 
-void sse2_half32(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i mv = _mm_set1_epi32(0x7F7F7F), cv = _mm_set1_epi32(int((c >> 1) & 0x7F7F7F));
-  drive<FmtXRGB32, ModeHalf>(p, n, c, a, [&](__m128i d) { return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(d, 1), mv), cv); });
+template <class F, int I> inline __m128i lift(__m128i v) {
+  return _mm_and_si128(_mm_slli_epi16(v, kUp<F, I>), _mm_set1_epi16(short(kTop<F, I>)));
 }
+template <class F, int I> inline __m128i drop(__m128i v) {
+  return _mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>))), kUp<F, I>);
+}
+// Channel i as a plain number in each lane.
+template <class F, int I> inline __m128i channel(__m128i v) {
+  return _mm_and_si128(_mm_srli_epi16(v, F::shift[I]), _mm_set1_epi16(short((1 << F::bits[I]) - 1)));
+}
+// Three channel registers of a 16-bit source, or the two halves of a 32-bit one widened to
+// 16-bit lanes (the same register twice when the source is one colour).
+struct Three { __m128i c[3]; };
+struct Halves { __m128i lo, hi; };
+
+// ---- the kernels: prepare(source register, one colour?) once, apply(destination, prepared) ----
+
+template <class F> struct Half16 {
+  __m128i m = _mm_set1_epi16(short(F::halfMask));
+  __m128i prepare(__m128i s, bool) const { return _mm_and_si128(_mm_srli_epi16(s, 1), m); }
+  __m128i apply(__m128i d, __m128i c) const { return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(d, 1), m), c); }
+};
+struct Half32 {
+  __m128i m = _mm_set1_epi32(int(FmtXRGB32::halfMask));
+  __m128i prepare(__m128i s, bool) const { return _mm_and_si128(_mm_srli_epi32(s, 1), m); }
+  __m128i apply(__m128i d, __m128i c) const { return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(d, 1), m), c); }
+};
 
 // Saturating 16-bit add/subtract per channel: each channel lifted to the top of its lane so
 // that the unsigned saturation of the lane is the channel's.
-template <class F> void sse2_add16(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i c0 = lift_scalar<F, 0>(c), c1 = lift_scalar<F, 1>(c), c2 = lift_scalar<F, 2>(c);
-  drive<F, ModeAdd>(p, n, c, a, [&](__m128i d) {
-    return _mm_or_si128(_mm_or_si128(drop<F, 0>(_mm_adds_epu16(lift<F, 0>(d), c0)), drop<F, 1>(_mm_adds_epu16(lift<F, 1>(d), c1))),
-                        drop<F, 2>(_mm_adds_epu16(lift<F, 2>(d), c2)));
-  });
-}
-
-template <class F> void sse2_sub16(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i c0 = lift_scalar<F, 0>(c), c1 = lift_scalar<F, 1>(c), c2 = lift_scalar<F, 2>(c);
-  drive<F, ModeSub>(p, n, c, a, [&](__m128i d) {
-    return _mm_or_si128(_mm_or_si128(drop<F, 0>(_mm_subs_epu16(lift<F, 0>(d), c0)), drop<F, 1>(_mm_subs_epu16(lift<F, 1>(d), c1))),
-                        drop<F, 2>(_mm_subs_epu16(lift<F, 2>(d), c2)));
-  });
-}
-
-void sse2_add32(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i cv = _mm_set1_epi32(int(c)), keep = _mm_set1_epi32(0xFFFFFF);
-  drive<FmtXRGB32, ModeAdd>(p, n, c, a, [&](__m128i d) { return _mm_and_si128(_mm_adds_epu8(d, cv), keep); });
-}
-
-void sse2_sub32(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i cv = _mm_set1_epi32(int(c)), keep = _mm_set1_epi32(0xFFFFFF);
-  drive<FmtXRGB32, ModeSub>(p, n, c, a, [&](__m128i d) { return _mm_and_si128(_mm_subs_epu8(d, cv), keep); });
-}
+template <class F, bool Add> struct Saturate16 {
+  Three prepare(__m128i s, bool) const { return {{lift<F, 0>(s), lift<F, 1>(s), lift<F, 2>(s)}}; }
+  static __m128i op(__m128i d, __m128i c) { return Add ? _mm_adds_epu16(d, c) : _mm_subs_epu16(d, c); }
+  __m128i apply(__m128i d, const Three& c) const {
+    return _mm_or_si128(_mm_or_si128(drop<F, 0>(op(lift<F, 0>(d), c.c[0])), drop<F, 1>(op(lift<F, 1>(d), c.c[1]))),
+                        drop<F, 2>(op(lift<F, 2>(d), c.c[2])));
+  }
+};
+template <bool Add> struct Saturate32 {
+  __m128i keep = _mm_set1_epi32(0xFFFFFF);
+  __m128i prepare(__m128i s, bool) const { return s; }
+  __m128i apply(__m128i d, __m128i c) const {
+    return _mm_and_si128(Add ? _mm_adds_epu8(d, c) : _mm_subs_epu8(d, c), keep);
+  }
+};
 
 // Ink alpha: d + floor((c - d) a / 256) == floor((c a + d (256 - a)) / 256) exactly, and the
 // right side stays within an unsigned 16-bit lane (at most 255 x 256).
-template <class F> void sse2_ink16(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i ia = _mm_set1_epi16(short(256 - a));
-  const __m128i k0 = _mm_set1_epi16(short(channel_scalar<F, 0>(c) * a));
-  const __m128i k1 = _mm_set1_epi16(short(channel_scalar<F, 1>(c) * a));
-  const __m128i k2 = _mm_set1_epi16(short(channel_scalar<F, 2>(c) * a));
-  drive<F, ModeInkAlpha>(p, n, c, a, [&](__m128i d) {
-    const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 0>(d), ia), k0), 8);
-    const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 1>(d), ia), k1), 8);
-    const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 2>(d), ia), k2), 8);
+template <class F> struct Ink16 {
+  __m128i av, ia;
+  explicit Ink16(int a) : av(_mm_set1_epi16(short(a))), ia(_mm_set1_epi16(short(256 - a))) {}
+  Three prepare(__m128i s, bool) const {
+    return {{_mm_mullo_epi16(channel<F, 0>(s), av), _mm_mullo_epi16(channel<F, 1>(s), av),
+             _mm_mullo_epi16(channel<F, 2>(s), av)}};
+  }
+  __m128i apply(__m128i d, const Three& k) const {
+    const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 0>(d), ia), k.c[0]), 8);
+    const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 1>(d), ia), k.c[1]), 8);
+    const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 2>(d), ia), k.c[2]), 8);
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, F::shift[0]), _mm_slli_epi16(g, F::shift[1])), b);
-  });
-}
-
-void sse2_ink32(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i zero = _mm_setzero_si128(), ia = _mm_set1_epi16(short(256 - a));
-  const __m128i ca = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero), _mm_set1_epi16(short(a)));
-  const __m128i keep = _mm_set1_epi32(0xFFFFFF);
-  drive<FmtXRGB32, ModeInkAlpha>(p, n, c, a, [&](__m128i d) {
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia), ca), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia), ca), 8);
+  }
+};
+struct Ink32 {
+  __m128i zero = _mm_setzero_si128(), av, ia, keep = _mm_set1_epi32(0xFFFFFF);
+  explicit Ink32(int a) : av(_mm_set1_epi16(short(a))), ia(_mm_set1_epi16(short(256 - a))) {}
+  Halves prepare(__m128i s, bool once) const {
+    const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), av);
+    return {lo, once ? lo : _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), av)};
+  }
+  __m128i apply(__m128i d, const Halves& c) const {
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia), c.lo), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia), c.hi), 8);
     return _mm_and_si128(_mm_packus_epi16(lo, hi), keep);
-  });
-}
+  }
+};
 
-template <class F> void sse2_mul16(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i k0 = _mm_set1_epi16(short(channel_scalar<F, 0>(c)));
-  const __m128i k1 = _mm_set1_epi16(short(channel_scalar<F, 1>(c)));
-  const __m128i k2 = _mm_set1_epi16(short(channel_scalar<F, 2>(c)));
-  drive<F, ModeMul>(p, n, c, a, [&](__m128i d) {
-    const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 0>(d), k0), F::bits[0]);
-    const __m128i g = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 1>(d), k1), F::bits[1]);
-    const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 2>(d), k2), F::bits[2]);
+template <class F> struct Mul16 {
+  Three prepare(__m128i s, bool) const { return {{channel<F, 0>(s), channel<F, 1>(s), channel<F, 2>(s)}}; }
+  __m128i apply(__m128i d, const Three& k) const {
+    const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 0>(d), k.c[0]), F::bits[0]);
+    const __m128i g = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 1>(d), k.c[1]), F::bits[1]);
+    const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 2>(d), k.c[2]), F::bits[2]);
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, F::shift[0]), _mm_slli_epi16(g, F::shift[1])), b);
-  });
+  }
+};
+struct Mul32 {
+  __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(0xFFFFFF);
+  Halves prepare(__m128i s, bool once) const {
+    const __m128i lo = _mm_unpacklo_epi8(s, zero);
+    return {lo, once ? lo : _mm_unpackhi_epi8(s, zero)};
+  }
+  __m128i apply(__m128i d, const Halves& c) const {
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), c.lo), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), c.hi), 8);
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), keep);
+  }
+};
+
+// The kernel of a format and mode (modes without one are never asked for).
+template <class F, class M> auto kernel_for(int a) {
+  constexpr bool w16 = F::bpp == 2;
+  if constexpr (std::is_same_v<M, ModeHalf>) { if constexpr (w16) return Half16<F>{}; else return Half32{}; }
+  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, true>{}; else return Saturate32<true>{}; }
+  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, false>{}; else return Saturate32<false>{}; }
+  else if constexpr (std::is_same_v<M, ModeInkAlpha>) { if constexpr (w16) return Ink16<F>(a); else return Ink32(a); }
+  else { static_assert(std::is_same_v<M, ModeMul>); if constexpr (w16) return Mul16<F>{}; else return Mul32{}; }
 }
 
-void sse2_mul32(uint8_t* p, int n, uint32_t c, int a) {
-  const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(0xFFFFFF);
-  const __m128i cw = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
-  drive<FmtXRGB32, ModeMul>(p, n, c, a, [&](__m128i d) {
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), cw), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), cw), 8);
-    return _mm_and_si128(_mm_packus_epi16(lo, hi), keep);
-  });
+}  // namespace
+
+template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t c, int a) {
+  if constexpr (std::is_same_v<M, ModeSolid>) {
+    if constexpr (F::bpp == 3) solid24(p, n, c);
+    else solid_aligned<F>(p, n, c, Broadcast<F>{c}.vector(0));
+  } else {
+    drive<F, M>(p, n, Broadcast<F>{c}, a, kernel_for<F, M>(a));
+  }
 }
+
+template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, int a) {
+  if constexpr (std::is_same_v<M, ModeSolid>) {
+    if (n > 0 && p != s) std::memmove(p, s, size_t(n) * F::bpp);  // solid stores the source as it is
+  } else {
+    drive<F, M>(p, n, SourceRow<F>{s}, a, kernel_for<F, M>(a));
+  }
+}
+
+#define KX_SSE2_PAIR(F, M)                                          \
+  template void sse2_run<F, M>(uint8_t*, int, uint32_t, int);       \
+  template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
+#define KX_SSE2_FORMAT(F)                                                                  \
+  KX_SSE2_PAIR(F, ModeSolid) KX_SSE2_PAIR(F, ModeHalf) KX_SSE2_PAIR(F, ModeAdd)           \
+  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)
+KX_SSE2_FORMAT(Fmt565)
+KX_SSE2_FORMAT(Fmt555)
+KX_SSE2_FORMAT(FmtXRGB32)
+KX_SSE2_FORMAT(FmtARGB32)
+KX_SSE2_PAIR(FmtRGB24, ModeSolid)
+#undef KX_SSE2_FORMAT
+#undef KX_SSE2_PAIR
 
 namespace {
 
@@ -267,15 +328,4 @@ template <class F> void sse2_gouraud_solid16(uint8_t* p, int n, const SpanRecord
 
 template void sse2_gouraud_solid16<Fmt565>(uint8_t*, int, const SpanRecord&);
 template void sse2_gouraud_solid16<Fmt555>(uint8_t*, int, const SpanRecord&);
-template void sse2_half16<Fmt565>(uint8_t*, int, uint32_t, int);
-template void sse2_half16<Fmt555>(uint8_t*, int, uint32_t, int);
-template void sse2_add16<Fmt565>(uint8_t*, int, uint32_t, int);
-template void sse2_add16<Fmt555>(uint8_t*, int, uint32_t, int);
-template void sse2_sub16<Fmt565>(uint8_t*, int, uint32_t, int);
-template void sse2_sub16<Fmt555>(uint8_t*, int, uint32_t, int);
-template void sse2_ink16<Fmt565>(uint8_t*, int, uint32_t, int);
-template void sse2_ink16<Fmt555>(uint8_t*, int, uint32_t, int);
-template void sse2_mul16<Fmt565>(uint8_t*, int, uint32_t, int);
-template void sse2_mul16<Fmt555>(uint8_t*, int, uint32_t, int);
-
 }  // namespace qrix

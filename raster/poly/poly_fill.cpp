@@ -1,4 +1,5 @@
 // Flat and Gouraud polygons: scan conversion into the span scratch, then the span-list writers.
+#include "draw_flags.h"
 #include <algorithm>
 #include <climits>
 
@@ -95,10 +96,7 @@ int gouraud_spans(int n, const PolyBounds& b, const ScanClip& clip, SpanRecord* 
 
 }  // namespace
 
-int polygon_mode(int mode) {
-  int m = mode & 0xFFF0;
-  return m ? m : DM_SOLID;
-}
+int polygon_mode(int mode) { return kx::draw_mode(mode, DM_SOLID); }
 
 void fill_flat_polygon(int n, uint32_t rgb, int mode) {
   if (n < 2 || n > 8) return;

@@ -4,7 +4,7 @@
 
 namespace qrix::poly {
 
-// The draw mode a polygon entry point uses: mode & 0xFFF0, solid when that is 0.
+// The draw mode a polygon entry point uses: mode & DM_MASK, DM_SOLID when that is 0.
 int polygon_mode(int mode);
 
 // Flat polygon of n (2..8) vertices in an RGB colour; other counts draw nothing.

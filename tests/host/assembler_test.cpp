@@ -1,5 +1,6 @@
 // kxasm: the words it emits, its error messages, and the round trip through the disassembler.
 #include <gtest/gtest.h>
+#include <cctype>
 #include "host_support.h"
 #include <algorithm>
 #include <cstring>
@@ -76,6 +77,9 @@ struct Fault {
   const char* says;
 };
 
+// How test listings show a case.
+void PrintTo(const Fault& f, std::ostream* os) { *os << "line " << f.line << ": " << f.says; }
+
 class AssemblerFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(AssemblerFault, NamesFileLineAndFault) {
@@ -93,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  goto nowhere\n", 2, "unknown label 'nowhere'"},
         Fault{"int a\nx: inc a\nx: end\n", 3, "label 'x' defined twice"},
         Fault{"int a, a\n", 1, "variable 'a' declared twice"},
-        Fault{"int a\n  add a, a\n", 2, "add: too few operands"},
-        Fault{"int a\n  inc a, a\n", 2, "inc: too many operands (2)"},
+        Fault{"int a\n  add a, a\n", 2, "add: too few operands: it takes 3 operands, found 2"},
+        Fault{"int a\n  inc a, a\n", 2, "inc: too many operands: it takes 1 operand, found 2"},
+        Fault{"int a\n  invoke\n", 2, "invoke: too few operands: it takes at least 2 operands, found 0"},
         Fault{"int a = 1.5\n", 1, "expected an integer, found 1.5"},
         Fault{"int a = 99999999999\n", 1, "bad integer 99999999999"},
         Fault{"print \"open\n", 1, "unterminated string"},
@@ -116,7 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"int a\n  inc a ?\n", 2, "unexpected character '?'"},
         // Faults the verifier finds in the assembled words still name the line.
         Fault{"float k\nint n = 3\n  inc k\nl: next k, n, l\n", 4,
-              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}));
+              "word 3 (OP_NEXT): a float loop continues at target + 1 = 4, which is not an instruction"}),
+    // Named by the fault, letters and digits only: "unknown_instruction_frobnicate".
+    [](const ::testing::TestParamInfo<Fault>& info) {
+      std::string name;
+      for (const char* p = info.param.says; *p && name.size() < 60; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        else if (!name.empty() && name.back() != '_') name += '_';
+      }
+      while (!name.empty() && name.back() == '_') name.pop_back();
+      return name + "_" + std::to_string(info.index);
+    });
 
 // A zero byte typed straight into a literal is refused like \x00: strings end at a zero, and
 // the disassembler could not write it back.
@@ -208,6 +223,25 @@ TEST(HostCommands, NamesAreUniqueAndExportBackedCommandsMatchTheCatalogue) {
     EXPECT_EQ(std::strlen(row->args), size_t(std::count(layout.begin(), layout.end(), 'v')));
     EXPECT_EQ(row->result != 'v', layout.find('d') != std::string::npos);
   }
+}
+
+// One run names every fault it can find, each on its own line, up to a limit.
+TEST(Assembler, ReportsEveryFaultUpToALimit) {
+  ProgramImage im;
+  std::string error;
+  ASSERT_FALSE(assemble("m.kxs", "int a\n  frob a\n  add a\n  inc b\n  goto nowhere\n  inc a\n", nullptr, im, error));
+  EXPECT_EQ(error,
+            "m.kxs:2: unknown instruction 'frob'\n"
+            "m.kxs:3: add: too few operands: it takes 3 operands, found 1\n"
+            "m.kxs:4: unknown variable 'b'\n"
+            "m.kxs:5: unknown label 'nowhere'");
+  std::string many = "int a\n";
+  for (int i = 0; i < 30; ++i) many += "  inc b\n";
+  ASSERT_FALSE(assemble("m.kxs", many, nullptr, im, error));
+  size_t lines = 0;
+  for (char c : error) lines += c == '\n';
+  EXPECT_EQ(lines, 20u);
+  EXPECT_EQ(error.substr(error.rfind('\n') + 1), "m.kxs: stopped after 20 errors");
 }
 
 }  // namespace

@@ -128,7 +128,11 @@ TEST_P(EachFormat, ColourFillWritesTheNativeValueInsideTheRectangleOnly) {
   EXPECT_EQ(s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDPARAMS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values(1, 2, 3, 4, 5));
+std::string format_name(const ::testing::TestParamInfo<int>& info) {
+  static const char* const names[] = {"", "RGB565", "RGB555", "RGB24", "XRGB32", "ARGB32"};
+  return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values(1, 2, 3, 4, 5), format_name);
 
 TEST_F(DDraw, CreateSurfaceRefusesBadDescriptions) {
   IDirectDraw7* d = ddraw(1);

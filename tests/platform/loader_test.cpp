@@ -41,7 +41,9 @@ TEST_P(Library, CatalogueListsExactlyTheElfExports) {
   EXPECT_NE(FreeLibrary(h), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.dll"));
+INSTANTIATE_TEST_SUITE_P(Both, Library, ::testing::Values("KX_VM.dll", "KX_QRIX.dll"), [](const auto& info) {
+  return std::string(info.param).substr(0, std::string(info.param).find('.'));
+});
 
 TEST(Loader, ResolvesPlainAndDecoratedNames) {
   HMODULE vm = LoadLibraryA("KX_VM.dll");
@@ -76,8 +78,20 @@ TEST(Loader, MapsDllToSoAndRefusesWhatIsMissing) {
   EXPECT_EQ(LoadLibraryA(""), nullptr);
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
   EXPECT_EQ(FreeLibrary(nullptr), 0);
-  FreeLibrary(a);
-  FreeLibrary(b);
+  EXPECT_EQ(FreeLibrary(a), 1);
+  EXPECT_EQ(FreeLibrary(b), 1);
+}
+
+// Handles the loader never gave (or gave and took back) are refused, not followed into dlclose.
+TEST(Loader, UnknownHandlesAreRefused) {
+  int local = 0;
+  HMODULE a = LoadLibraryA("KX_QRIX.dll");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(FreeLibrary(a), 1);
+  for (HMODULE h : {static_cast<HMODULE>(&local), reinterpret_cast<HMODULE>(uintptr_t(0x12345678))}) {
+    EXPECT_EQ(FreeLibrary(h), 0);
+    EXPECT_EQ(GetProcAddress(h, "QRIX_Init_Lib"), nullptr);
+  }
 }
 
 }  // namespace

@@ -250,6 +250,29 @@ TEST_P(Fixture, GouraudSpanListMatchesFormulas) {
           }
 }
 
+// Runs over a source row (blits, texel output, glyphs): each pixel combined with the source
+// pixel at its place, destination and source at every alignment; the source stays as it was.
+TEST_P(Fixture, SourceRowRunsMatchFormulas) {
+  for (int f = 1; f <= 5; ++f)
+    for (int mode : kModes)
+      for (int off = 0; off < 4; ++off)
+        for (int n = 0; n <= 67; ++n) {
+          const int alpha = n % 3 == 0 ? kAlphas[(n / 3 + off) % 13] : int(rng() % 256);
+          const int x = n % 16, sx = (n + off) % 7;
+          Canvas cv(f, off, rng), src(f, (off + n) % 4, rng);
+          const qrix::RowRunFn run = qrix::resolve_row_run(f, mode, alpha);
+          if (run) run(cv.buffer().row(1) + x * cv.bpp, src.buffer().row(2) + sx * src.bpp, n, alpha);
+          const int m = effective_mode(f, mode, W::Pixel, alpha);
+          EXPECT_EQ(run == nullptr, m == 0 || m == 8 || m == 3000) << DESCRIBE;
+          for (int i = 0; i < n; ++i) {
+            uint8_t* p = cv.ref_pixel(x + i, 1);
+            ref_store(f, p, ref_apply(f, m, ref_load(f, p), ref_load(f, src.ref_pixel(sx + i, 2)), alpha));
+          }
+          ASSERT_TRUE(cv.same()) << "row " << DESCRIBE << " source x " << sx;
+          ASSERT_TRUE(src.same()) << "source written " << DESCRIBE;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, Fixture, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "sse2" : "generic"; });
 

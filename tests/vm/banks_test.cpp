@@ -312,6 +312,20 @@ TEST_F(Banks, ClosedManagerRefusesAllocation) {
   EXPECT_EQ(VM_MMCacheSize(), 10001);
 }
 
+// Opening again while open frees the live banks (the leak checker sees any block left behind)
+// and starts a fresh table.
+TEST_F(Banks, ReopeningTheManagerFreesLiveBanks) {
+  const int a = VM_Alloc(100), b = VM_TypedAlloc(40, 1, 0);
+  VM_IncBankRef(b);  // freed whatever its reference count
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(VM_OpenMemoryManager(8), 1);
+  EXPECT_EQ(VM_MMCacheSize(), 8);
+  EXPECT_EQ(VM_BankExist(a), 0);
+  EXPECT_EQ(VM_BankExist(b), 0);
+  EXPECT_EQ(VM_Alloc(4), 1);
+}
+
 // A simple model of the manager: which numbers hold banks, their fields and bytes, the free list.
 class BankModel {
  public:

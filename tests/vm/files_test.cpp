@@ -354,32 +354,55 @@ TEST_F(Files, EndOfFileQuestionActsLikeASeek) {
 }
 
 // Handle 0 and every kind of bad name: the documented result and no side effect.
+// Handle 0, a closed handle, one never opened and a made-up one: every operation does nothing
+// and gives 0, closing again included (the services keep the set of open streams).
 TEST_F(Files, BadInput) {
   int s = make_str("keep");
   int v = 0;
-  EXPECT_EQ(VM_FileClose(0), 0);
-  EXPECT_EQ(VM_FileEOF(0), 0);
-  EXPECT_EQ(VM_FilePos(0), 0);
-  EXPECT_EQ(VM_FileSetPos(0, 5), 0);
-  EXPECT_EQ(VM_FileReadB(0, -1), 0);
-  EXPECT_EQ(VM_FileReadW(0, 0), 0);
-  EXPECT_EQ(VM_FileReadL(0, -1), 0);
-  EXPECT_EQ(VM_FileReadF(0, -1), 0.0f);
-  EXPECT_EQ(VM_FileReadStr(0, -1, s), 0);
-  EXPECT_EQ(VM_FileReadCHR(0, -1, s, 0), 0);
-  EXPECT_EQ(VM_FileReadCHR(0, -1, s, 3), 0);
-  EXPECT_EQ(VM_FileReadMem(0, -1, &v, 4), 0);
-  EXPECT_EQ(VM_FileReadValueL(0, -1), 0);
-  EXPECT_EQ(VM_FileReadValueF(0, -1), 0.0f);
-  EXPECT_EQ(VM_FileWriteB(0, -1, 1), 0);
-  EXPECT_EQ(VM_FileWriteW(0, -1, 1), 0);
-  EXPECT_EQ(VM_FileWriteL(0, -1, 1), 0);
-  EXPECT_EQ(VM_FileWriteF(0, -1, 1.0f), 0);
-  EXPECT_EQ(VM_FileWriteStr(0, -1, s), 0);
-  EXPECT_EQ(VM_FileWriteCHR(0, -1, s, 0), 0);
-  EXPECT_EQ(VM_FileWriteMem(0, -1, &v, &v + 1), 0);
-  EXPECT_EQ(str(s), "keep");
-  EXPECT_EQ(v, 0);
+  put("closed.bin", "data");
+  const int closed = VM_FileRead(name("closed.bin"));
+  ASSERT_NE(closed, 0);
+  EXPECT_EQ(VM_FileClose(closed), 0);
+  FILE* foreign = std::fopen(path("closed.bin").c_str(), "rb");  // a real stream these services did not open
+  ASSERT_NE(foreign, nullptr);
+  const int bad_handles[] = {0, closed, int(reinterpret_cast<uintptr_t>(foreign)), int(reinterpret_cast<uintptr_t>(&v)),
+                             0x12345678, -1};
+  for (int h : bad_handles) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(VM_FileClose(h), 0);
+    EXPECT_EQ(VM_FileEOF(h), 0);
+    EXPECT_EQ(VM_FilePos(h), 0);
+    EXPECT_EQ(VM_FileSetPos(h, 5), 0);
+    EXPECT_EQ(VM_FileReadB(h, -1), 0);
+    EXPECT_EQ(VM_FileReadW(h, 0), 0);
+    EXPECT_EQ(VM_FileReadL(h, -1), 0);
+    EXPECT_EQ(VM_FileReadF(h, -1), 0.0f);
+    EXPECT_EQ(VM_FileReadStr(h, -1, s), 0);
+    EXPECT_EQ(VM_FileReadCHR(h, -1, s, 0), 0);
+    EXPECT_EQ(VM_FileReadCHR(h, -1, s, 3), 0);
+    EXPECT_EQ(VM_FileReadMem(h, -1, &v, 4), 0);
+    EXPECT_EQ(VM_FileReadValueL(h, -1), 0);
+    EXPECT_EQ(VM_FileReadValueF(h, -1), 0.0f);
+    EXPECT_EQ(VM_FileWriteB(h, -1, 1), 0);
+    EXPECT_EQ(VM_FileWriteW(h, -1, 1), 0);
+    EXPECT_EQ(VM_FileWriteL(h, -1, 1), 0);
+    EXPECT_EQ(VM_FileWriteF(h, -1, 1.0f), 0);
+    EXPECT_EQ(VM_FileWriteStr(h, -1, s), 0);
+    EXPECT_EQ(VM_FileWriteCHR(h, -1, s, 0), 0);
+    EXPECT_EQ(VM_FileWriteMem(h, -1, &v, &v + 1), 0);
+    EXPECT_EQ(str(s), "keep");
+    EXPECT_EQ(v, 0);
+  }
+  EXPECT_EQ(std::fgetc(foreign), 'd');  // untouched by the refused calls
+  std::fclose(foreign);
+  // Of two open files, closing one leaves the other working.
+  const int a = VM_FileRead(name("closed.bin")), b = VM_FileRead(name("closed.bin"));
+  EXPECT_EQ(VM_FileReadB(a, -1), 'd');
+  EXPECT_EQ(VM_FileClose(a), 0);
+  EXPECT_EQ(VM_FileReadB(a, -1), 0);
+  EXPECT_EQ(VM_FileReadB(b, 1), 'a');
+  EXPECT_EQ(VM_FileClose(b), 0);
+  EXPECT_EQ(VM_FileReadB(b, 1), 0);
 
   int not_a_string = VM_Alloc(32);
   std::strcpy(static_cast<char*>(static_cast<void*>(VM_BankPtr(not_a_string))), path("x.bin").c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 #include "kx_platform.h"
 #include "kx_vm.h"
+#include "committed_api.h"
 #include "vm_catalogue.h"
 
 namespace {
@@ -352,36 +353,18 @@ TEST(Sorting, EqualKeysEndWhereTheReferenceLeavesThem) {
   }
 }
 
-// The decorated names hosts bind by: the argument bytes of every memory and string-core export.
+// The decorated names hosts bind by: the argument bytes of every export, the memory and
+// string-core ones among them, as the committed API listing records them.
 TEST(MemoryCatalogue, DecoratedNames) {
-  std::set<std::string> listed;
-  for (int i = 0; i < kx_vm_catalogue.count; ++i) listed.insert(kx_vm_catalogue.entries[i].decorated);
-  const char* expected[] = {
-      "_VM_OpenMemoryManager@4", "_VM_CloseMemoryManager@0", "_VM_MMCacheSize@0", "_VM_TypedAlloc@12",
-      "_VM_Alloc@4", "_VM_Resize@8", "_VM_Free@4", "_VM_FreeFromPtr@4", "_VM_FreeALLBanks@0",
-      "_VM_IncBankRef@4", "_VM_DecBankRef@4", "_VM_UsedBankQuantity@0", "_VM_BankExist@4", "_VM_BankPtr@4",
-      "_VM_BankSize@4", "_VM_BankType@4", "_VM_BankStructure@4", "_VM_BankRef@4", "_VM_SwapBankPtrs@8",
-      "_VM_ClearBank@8", "_VM_FillBank@16", "_VM_CopyBankBytes@20", "_VM_CloneBank@4", "_VM_PokeByte@12",
-      "_VM_PeekByte@8", "_VM_PokeWord@12", "_VM_PeekWord@8", "_VM_PokeInt@12", "_VM_PeekInt@8",
-      "_VM_PokeFloat@12", "_VM_PeekFloat@8", "_VM_PokeBankRef@12", "_PutByte@8", "_PutWord@8",
-      "_PutInteger@8", "_PutFloat@8", "_GetByte@4", "_KX_PeekByte@4", "_GetWord@4", "_KX_PeekWord@4",
-      "_GetInteger@4", "_KX_PeekINT@4", "_GetFloat@4", "_KX_PokeByte@8", "_KX_PokeWord@8", "_KX_PokeINT@8",
-      "_KXp_PokeINT@8", "_KX_PokeIntRect@20", "_KX_AllocMem@4", "_KX_FreeMem@4", "_KX_MemSize@4",
-      "_KX_ResizeMem@8", "_KX_CopyMemory@12", "_KX_AvailSysMem@0", "_LinkList_Create@4",
-      "_LinkList_Delete@4", "_LinkList_GetListSize@4", "_LinkList_GetFreeItem@4",
-      "_LinkList_GetFirstItem@4", "_LinkList_GetNextItem@8", "_LinkList_GetPreviousItem@8",
-      "_LinkList_Convert_Index_To_Element@8", "_LinkList_ItemStatus@8", "_LinkList_AddItem@8",
-      "_LinkList_FreeItem@8", "_LinkList_GetLastFreeItem@4", "_LinkList_SetPreviousLink@12",
-      "_LinkList_SetNextLink@12", "_LinkList_SetFreeListPointer@8", "_LinkList_Expand@8",
-      "_VM_SortArrayI@12", "_VM_SortArrayF@12", "_VM_SortIntList@12", "_VM_NewKXStr@4",
-      "_VM_NewStrFromPtr@4", "_VM_ResizeStr@8", "_VM_StrBufferSize@4", "_VM_StrLen@4",
-      "_VM_StrRefreshLen@8", "_VM_StrPtr@4", "_VM_StrFirstChrPtr@4", "_VM_StrLenNullTerm@4",
-      "_VM_NullStr@4", "_VM_CopyStrToStr@8", "_VM_CloneStr@4", "_VM_CloneFileNameStr@4",
-      "_VM_CombineStrs@8", "_VM_AddStrings@12", "_VM_PeekMemToStr@12", "_VM_PokeStrToMem@12",
-      "_VM_StrCopyChrsToPtr@16", "_VM_StrMoveChrsToPtr@16", "_VM_StrCmpEqual@8", "_VM_StrCmpNotEqual@8",
-      "_VM_StrCmpGrt@8", "_VM_StrCmpGrtE@8", "_VM_StrCmpLow@8", "_VM_StrCmpLowE@8",
-  };
-  for (const char* name : expected) EXPECT_TRUE(listed.count(name)) << name;
+  const auto listed = test::committed_exports("KX_VM");
+  ASSERT_GT(listed.size(), 100u) << "docs/api.md not found or not parsed";
+  for (int i = 0; i < kx_vm_catalogue.count; ++i) {
+    const KxExport& e = kx_vm_catalogue.entries[i];
+    auto it = listed.find(e.name);
+    ASSERT_NE(it, listed.end()) << e.name << " is missing from docs/api.md";
+    EXPECT_EQ(it->second.decorated, e.decorated) << e.name;
+  }
+  EXPECT_EQ(int(listed.size()), kx_vm_catalogue.count) << "the listing names exports the catalogue lacks";
 }
 
 }  // namespace

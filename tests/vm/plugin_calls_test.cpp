@@ -38,6 +38,9 @@ TEST_F(Plugin, LoadingRefusesWhatIsMissingAndEveryFlagButZero) {
   EXPECT_EQ(VM_LibGetFunct(lib, "Plugin_Answer", 1), nullptr);
   EXPECT_EQ(VM_LibGetFunct(nullptr, "Plugin_Answer", 0), nullptr);
   EXPECT_EQ(VM_CloseLib(nullptr, 0), 0);
+  int local = 0;
+  EXPECT_EQ(VM_CloseLib(&local, 0), 0);  // never loaded: refused, not followed
+  EXPECT_EQ(VM_LibGetFunct(&local, "Plugin_Add", 0), nullptr);
   void* second = VM_LoadLib("KX_ExamplePlugin.so", 0);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(VM_CloseLib(second, 7), 0);  // not released: the flag is not 0

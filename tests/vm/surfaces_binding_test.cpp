@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include "committed_api.h"
 #include "graphics/raster_entries.h"
 #include "kx_platform.h"
 #include "kx_vm.h"
@@ -26,17 +27,25 @@ TEST(RasterBinding, LooksUpTheRasterisersOwnArgumentLists) {
   const int n = entry_names(&names);
   std::map<std::string, int> listed;
   for (int i = 0; i < n; ++i) listed[names[i].decorated]++;
-  // The names whose argument lists follow the rasteriser's exports rather than the old callers'.
-  for (const char* name : {"_QRIX_ShadeBox@36", "_QRIX_PeekPixelStrip@20", "_QRIX_FillRect_Fade@8",
-                           "_QRIX_FillRect_GreyScale@4", "_QRIX_FillRect_PhongMap@28", "_QRIX_FillRect_Light@24",
-                           "_QRIX_MirrorRect@12", "_QRIX_QuadT@72", "_QRIX_TriT@56", "_QRIX_HoriTextureStrip@32",
-                           "_QRIX_VertTextureStrip@32", "_QRIX_AllocSurfaceDesc@20", "_QRIX_FreeSurfaceDesc@4",
-                           "_QRIX_SetSurfaceDescVP@20", "_QRIX_SetBuffer@12", "_QRIX_SetSrcBuffer@12",
-                           "_QRIX_SetSrcBlendBuffer@12", "_QRIX_SetBufferViewPort@16", "_QRIX_FastDot@16",
-                           "_QRIX_Point@8", "_QRIX_FastPoint@8", "_QRIX_PixelRunLength@20", "_QRIX_Box@24",
-                           "_QRIX_Circle@20", "_QRIX_Ellipse@24", "_QRIX_WriteLine@24",
-                           "_QRIX_Draw_Shape_Span_Buffer@16", "_QRIX_Blit@32", "_QRIX_BlitFX@48", "_QRIX_Dot@16",
-                           "_QRIX_WriteDrawModeLine@24", "_KX_Rnd@4"})
+  // Where the rasteriser exports the name, the entry is decorated as the committed listing says.
+  const auto exported = test::committed_exports("KX_QRIX");
+  ASSERT_GT(exported.size(), 50u) << "docs/api.md not found or not parsed";
+  int checked = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string decorated = names[i].decorated;
+    auto it = exported.find(decorated.substr(1, decorated.find('@') - 1));
+    if (it == exported.end()) continue;
+    EXPECT_EQ(it->second.decorated, decorated);
+    if (names[i].args) EXPECT_EQ(it->second.args, names[i].args) << decorated;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  // Names the rasteriser does not export yet, with the argument lists it documents for them
+  // rather than the old callers'.
+  for (const char* name : {"_QRIX_ShadeBox@36", "_QRIX_FillRect_Fade@8", "_QRIX_FillRect_GreyScale@4",
+                           "_QRIX_FillRect_PhongMap@28", "_QRIX_FillRect_Light@24", "_QRIX_MirrorRect@12",
+                           "_QRIX_QuadT@72", "_QRIX_TriT@56", "_QRIX_HoriTextureStrip@32",
+                           "_QRIX_VertTextureStrip@32", "_QRIX_Blit@32", "_QRIX_BlitFX@48"})
     EXPECT_EQ(listed[name], 1) << name;
   for (const char* gone : {"_QRIX_ShadeBox@32", "_QRIX_PeekPixelStrip@16", "_QRIX_FillRect_PhongMap@24",
                            "_QRIX_FillRect_Light@20", "_QRIX_QuadT@80"})

@@ -1,24 +1,15 @@
 // VM_Execute: runs a slice from the decoded form of the image, decoding each instruction the
 // first time execution reaches it; the reference runs the instructions without a handler here.
 #include <cstdint>
+#include "arithmetic.h"
 #include "context.h"
 #include "interpreter.h"
 #include "numeric.h"
 #include "opcode_info.h"
 
-namespace {
-
-KX_INLINE int32_t div_int(int32_t a, int32_t b) {
-  // Dividing by 0 gives 0; INT_MIN / -1 wraps to INT_MIN instead of trapping.
-  return b == 0 ? 0 : b == -1 ? int32_t(0u - uint32_t(a)) : a / b;
-}
-
-KX_INLINE void store_int(int32_t* ints, float* floats, int tag, int index, int32_t r) {
-  if (tag == VT_INT) ints[index] = r;
-  else floats[index] = float(r);
-}
-
-}  // namespace
+using kx::div_float;
+using kx::div_int;
+using kx::store_int;
 
 // Runs from word `start` until the budget is spent or an instruction is handed to the host;
 // returns the position to continue at. Cross-jumping would merge the handlers' dispatches into
@@ -36,12 +27,7 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
 #undef KX_DECODED_LABEL
   };
 
-  kx::current_program = ctx;
-  ctx->lastExecutionState = XS_BUDGET_SPENT;
-  if (budget <= 0) {
-    ctx->executedCycles = 0;
-    return start;
-  }
+  if (!kx::open_slice(ctx, budget)) return start;
 
   const int code_words = d->words;
   const kx::Tables v = kx::tables_of(ctx);
@@ -70,8 +56,7 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   float* const floats = v.floats;
   StackEntry* const stack = ctx->stack;
   const int stack_max = stack ? ctx->stackMax : 0;
-  int sp = stack ? ctx->stackCount : 0;
-  if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
+  int sp = kx::slice_stack_count(ctx);
   int pc = start;
   int left = budget;
   kx::Slot* s;
@@ -149,7 +134,7 @@ L_MOVE_FF:
   THREE(L_ADD_FFF, floats, x + y, OP_ADD)
   THREE(L_SUB_FFF, floats, x - y, OP_SUB)
   THREE(L_MUL_FFF, floats, x * y, OP_MUL)
-  THREE(L_DIV_FFF, floats, y == 0.0f ? 0.0f : x / y, OP_DIV)
+  THREE(L_DIV_FFF, floats, div_float(x, y), OP_DIV)
   THREE(L_ADD_INT, ints, kx::wrap_add(x, y), OP_ADD_INT)
   THREE(L_SUB_INT, ints, kx::wrap_sub(x, y), OP_SUB_INT)
   THREE(L_MUL_INT, ints, kx::wrap_mul(x, y), OP_MUL_INT)

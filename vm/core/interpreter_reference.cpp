@@ -3,6 +3,7 @@
 // path has no handler for.
 #include <algorithm>
 #include <cstdint>
+#include "arithmetic.h"
 #include "context.h"
 #include "interpreter.h"
 #include "exact_float.h"
@@ -40,14 +41,8 @@ KX_INLINE bool read_float(const Tables& v, int tag, int index, float& out) {
   return true;
 }
 
-KX_INLINE void store_int(const Tables& v, int tag, int index, int32_t r) {
-  if (tag == VT_INT) v.ints[index] = r;
-  else v.floats[index] = float(r);
-}
-KX_INLINE void store_float(const Tables& v, int tag, int index, float r) {
-  if (tag == VT_INT) v.ints[index] = kx::float_to_int(r);
-  else v.floats[index] = r;
-}
+using kx::store_float;
+using kx::store_int;
 
 // The arithmetic family: integer into a VT_INT destination, else float, rounded once.
 struct Add {
@@ -66,11 +61,8 @@ struct Mul {
   static float mixed(double a, double b) { return kx::rounded_product(a, b); }
 };
 struct Div {
-  // Dividing by 0 gives 0; INT_MIN / -1 wraps to INT_MIN instead of trapping.
-  static int32_t ints(int32_t a, int32_t b) {
-    return b == 0 ? 0 : b == -1 ? int32_t(0u - uint32_t(a)) : a / b;
-  }
-  static float floats(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
+  static int32_t ints(int32_t a, int32_t b) { return kx::div_int(a, b); }
+  static float floats(float a, float b) { return kx::div_float(a, b); }
   static float mixed(double a, double b) { return b == 0.0 ? 0.0f : kx::rounded_quotient(a, b); }
 };
 
@@ -153,14 +145,19 @@ namespace kx {
 template <bool Single>
 __attribute__((optimize("no-crossjumping", "no-gcse"))) RefRun reference_run(ProgramContext* ctx, int pc, int left,
                                                                               int sp) noexcept {
-  // Dense table over the opcode range: every number not in the list hands off.
-  static void* table[KX_OPCODE_LAST - KX_OPCODE_FIRST + 1];
-  if (!table[0]) {
-    for (void*& slot : table) slot = &&handoff;
-#define KX_OPCODE_SLOT(number, name, operands, counted, flags, effect) table[number - KX_OPCODE_FIRST] = &&L_##name;
+  // Dense table over the opcode range: every number not in the list hands off. Built on the
+  // first call (a thread-safe static initialisation) and constant from then on.
+  struct JumpTable {
+    const void* at[KX_OPCODE_LAST - KX_OPCODE_FIRST + 1];
+  };
+  static const JumpTable table = ({
+    JumpTable t;
+    for (const void*& slot : t.at) slot = &&handoff;
+#define KX_OPCODE_SLOT(number, name, operands, counted, flags, effect) t.at[number - KX_OPCODE_FIRST] = &&L_##name;
     KX_OPCODES(KX_OPCODE_SLOT)
 #undef KX_OPCODE_SLOT
-  }
+    t;
+  });
 
   // Hot state lives in locals for the whole slice; the stack count is written back on exit.
   int32_t* const code = ctx->code;
@@ -176,7 +173,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) RefRun reference_run(Pro
   do {                                                                                 \
     const uint32_t slot = uint32_t(code[pc]) - uint32_t(KX_OPCODE_FIRST);              \
     if (slot > uint32_t(KX_OPCODE_LAST - KX_OPCODE_FIRST)) goto handoff;               \
-    goto* table[slot];                                                                 \
+    goto* table.at[slot];                                                              \
   } while (0)
   // Opens a handler: its fixed operands must lie inside the image. w: the first operand word.
 #define HANDLER(name)                                                                  \
@@ -514,16 +511,8 @@ template RefRun reference_run<true>(ProgramContext*, int, int, int) noexcept;
 // The whole slice, with VM_Execute's bookkeeping.
 int reference_execute(ProgramContext* ctx, int start, int budget) noexcept {
   if (!ctx) return start;
-  current_program = ctx;
-  ctx->lastExecutionState = XS_BUDGET_SPENT;
-  if (budget <= 0) {
-    ctx->executedCycles = 0;
-    return start;
-  }
-  const int stack_max = ctx->stack ? ctx->stackMax : 0;
-  int sp = ctx->stack ? ctx->stackCount : 0;
-  if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
-  const RefRun r = reference_run<false>(ctx, start, budget, sp);
+  if (!open_slice(ctx, budget)) return start;
+  const RefRun r = reference_run<false>(ctx, start, budget, slice_stack_count(ctx));
   if (ctx->stack) ctx->stackCount = r.sp;
   ctx->executedCycles = budget - r.left;
   if (r.state == XS_HANDOFF) ctx->lastExecutionState = XS_HANDOFF;

@@ -10,9 +10,8 @@ namespace sl = kx::strlib;
 namespace {
 
 // Little-endian bytes at pos; bytes missing at the end read as 0.
-uint32_t read_bytes(int handle, int pos, int n) {
+uint32_t read_bytes(FILE* f, int pos, int n) {
   uint8_t b[4] = {0, 0, 0, 0};
-  FILE* f = stream(handle);
   {
     AtOffset at(f, pos);
     std::fread(b, 1, size_t(n), f);
@@ -20,16 +19,16 @@ uint32_t read_bytes(int handle, int pos, int n) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// A destination string: 48 bytes of room, the capacity raised by 96 whenever the characters so
-// far plus 48 reach it.
+// A destination string: a chunk's room, the capacity raised by kLineGrowth whenever the
+// characters so far plus a chunk reach it.
 struct StringSink {
   int s;
   uint8_t* room(int len) {
     int cap = sl::room(s);
-    if (len + 48 >= cap) {
-      VM_ResizeStr(s, cap + 96);
+    if (len + kLineChunk >= cap) {
+      VM_ResizeStr(s, cap + kLineGrowth);
       cap = sl::room(s);
-      if (len + 48 >= cap) return nullptr;
+      if (len + kLineChunk >= cap) return nullptr;
     }
     return sl::chars(s) + len;
   }
@@ -39,7 +38,7 @@ struct VectorSink {
   std::vector<uint8_t>& v;
   uint8_t* room(int len) {
     try {
-      if (v.size() < size_t(len) + 48) v.resize(size_t(len) + 48);
+      if (v.size() < size_t(len) + kLineChunk) v.resize(size_t(len) + kLineChunk);
     } catch (...) {
       return nullptr;
     }
@@ -48,10 +47,10 @@ struct VectorSink {
 };
 
 // A line as VM_FileReadStr reads it, kept apart, for the value readers.
-sl::View value_line(int handle, int pos) {
+sl::View value_line(FILE* f, int pos) {
   std::vector<uint8_t>& line = file_services.valueLine;
   VectorSink sink{line};
-  int n = read_line(stream(handle), pos, sink);
+  int n = read_line(f, pos, sink);
   return sl::View{line.data(), n};
 }
 
@@ -59,23 +58,27 @@ sl::View value_line(int handle, int pos) {
 
 // Byte 0 to 255.
 KXAPI int KXCALL VM_FileReadB(int handle, int pos) noexcept {
-  return handle ? int(read_bytes(handle, pos, 1)) : 0;
+  FILE* f = stream(handle);
+  return f ? int(read_bytes(f, pos, 1)) : 0;
 }
 
 // Unsigned 16-bit word, low byte first.
 KXAPI int KXCALL VM_FileReadW(int handle, int pos) noexcept {
-  return handle ? int(read_bytes(handle, pos, 2)) : 0;
+  FILE* f = stream(handle);
+  return f ? int(read_bytes(f, pos, 2)) : 0;
 }
 
 // Signed 32-bit integer, low byte first.
 KXAPI int KXCALL VM_FileReadL(int handle, int pos) noexcept {
-  return handle ? int(read_bytes(handle, pos, 4)) : 0;
+  FILE* f = stream(handle);
+  return f ? int(read_bytes(f, pos, 4)) : 0;
 }
 
 // The float whose 4 bytes are read.
 KXAPI float KXCALL VM_FileReadF(int handle, int pos) noexcept {
-  if (!handle) return 0.0f;
-  uint32_t bits = read_bytes(handle, pos, 4);
+  FILE* f = stream(handle);
+  if (!f) return 0.0f;
+  uint32_t bits = read_bytes(f, pos, 4);
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
@@ -83,17 +86,18 @@ KXAPI float KXCALL VM_FileReadF(int handle, int pos) noexcept {
 
 // One text line into the string (ended by byte 13 alone; a lone 10 stays in the text).
 KXAPI int KXCALL VM_FileReadStr(int handle, int pos, int string) noexcept {
-  if (!handle || !sl::is_string(string)) return 0;
+  FILE* f = stream(handle);
+  if (!f || !sl::is_string(string)) return 0;
   StringSink sink{string};
-  int n = read_line(stream(handle), pos, sink);
+  int n = read_line(f, pos, sink);
   sl::finish(string, n);
   return 0;
 }
 
 // count bytes into the string, or a zero-terminated text when count <= 0.
 KXAPI int KXCALL VM_FileReadCHR(int handle, int pos, int string, int count) noexcept {
-  if (!handle || !sl::is_string(string)) return 0;
   FILE* f = stream(handle);
+  if (!f || !sl::is_string(string)) return 0;
   AtOffset at(f, pos);
   int n = 0;
   if (count > 0) {
@@ -124,22 +128,24 @@ KXAPI int KXCALL VM_FileReadCHR(int handle, int pos, int string, int count) noex
 
 // Up to count bytes into memory; the number read.
 KXAPI int KXCALL VM_FileReadMem(int handle, int pos, void* address, int count) noexcept {
-  if (!handle || !address || count <= 0) return 0;
   FILE* f = stream(handle);
+  if (!f || !address || count <= 0) return 0;
   AtOffset at(f, pos);
   return int(std::fread(address, 1, size_t(count), f));
 }
 
 // A text line read as an integer.
 KXAPI int KXCALL VM_FileReadValueL(int handle, int pos) noexcept {
-  if (!handle) return 0;
-  sl::View v = value_line(handle, pos);
+  FILE* f = stream(handle);
+  if (!f) return 0;
+  sl::View v = value_line(f, pos);
   return kx::numtext::read_int(v.p, v.n);
 }
 
 // A text line read as a float.
 KXAPI float KXCALL VM_FileReadValueF(int handle, int pos) noexcept {
-  if (!handle) return 0.0f;
-  sl::View v = value_line(handle, pos);
+  FILE* f = stream(handle);
+  if (!f) return 0.0f;
+  sl::View v = value_line(f, pos);
   return kx::numtext::read_float(v.p, v.n);
 }

@@ -8,6 +8,38 @@ namespace kx::files {
 
 FileServicesState file_services;
 
+FILE* stream(int handle) noexcept {
+  FILE* f = reinterpret_cast<FILE*>(static_cast<uintptr_t>(uint32_t(handle)));
+  if (!f) return nullptr;
+  if (f == file_services.last) return f;
+  for (FILE* o : file_services.open)
+    if (o == f) return file_services.last = f;
+  return nullptr;
+}
+
+int handle_of(FILE* f) noexcept {
+  if (!f) return 0;
+  try {
+    file_services.open.push_back(f);
+  } catch (...) {
+    std::fclose(f);
+    return 0;
+  }
+  return int(reinterpret_cast<uintptr_t>(f));
+}
+
+bool forget(FILE* f) noexcept {
+  auto& open = file_services.open;
+  for (size_t i = 0; i < open.size(); ++i) {
+    if (open[i] != f) continue;
+    open[i] = open.back();
+    open.pop_back();
+    if (file_services.last == f) file_services.last = nullptr;
+    return true;
+  }
+  return false;
+}
+
 FILE* open_named(int name, const char* mode) {
   kx::strlib::View v = kx::strlib::view(name);
   if (v.empty()) return nullptr;
@@ -42,15 +74,16 @@ KXAPI int KXCALL VM_FileRead(int name) noexcept { return handle_of(open_named(na
 // Creates or empties a file for writing.
 KXAPI int KXCALL VM_FileWrite(int name) noexcept { return handle_of(open_named(name, "wb")); }
 
-// Closes a handle; 0 on success.
+// Closes a handle; 0 on success. A handle that is not open (closed already) is left alone: 0.
 KXAPI int KXCALL VM_FileClose(int handle) noexcept {
-  return handle ? std::fclose(stream(handle)) : 0;
+  FILE* f = stream(handle);
+  return f && forget(f) ? std::fclose(f) : 0;
 }
 
 // 1 when the current position is at or beyond the end of the file.
 KXAPI int KXCALL VM_FileEOF(int handle) noexcept {
-  if (!handle) return 0;
   FILE* f = stream(handle);
+  if (!f) return 0;
 #ifdef __GLIBC__
   // Bytes read ahead and not yet consumed lie before the end: no need to ask the system.
   if (f->_IO_read_ptr < f->_IO_read_end) return 0;
@@ -67,12 +100,13 @@ KXAPI int KXCALL VM_FileEOF(int handle) noexcept {
 
 // Current position in bytes.
 KXAPI int KXCALL VM_FilePos(int handle) noexcept {
-  return handle ? int(std::ftell(stream(handle))) : 0;
+  FILE* f = stream(handle);
+  return f ? int(std::ftell(f)) : 0;
 }
 
 // Moves to an absolute position.
 KXAPI int KXCALL VM_FileSetPos(int handle, int position) noexcept {
-  if (handle) std::fseek(stream(handle), position, SEEK_SET);
+  if (FILE* f = stream(handle)) std::fseek(f, position, SEEK_SET);
   return 0;
 }
 

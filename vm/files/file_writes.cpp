@@ -9,8 +9,8 @@ namespace sl = kx::strlib;
 namespace {
 
 int write_bytes(int handle, int pos, const void* p, size_t n) {
-  if (!handle) return 0;
   FILE* f = stream(handle);
+  if (!f) return 0;
   AtOffset at(f, pos);
   if (n) std::fwrite(p, 1, n, f);
   return 0;
@@ -23,8 +23,8 @@ int write_le(int handle, int pos, uint32_t v, size_t n) {
 
 // Characters of a string followed by a tail (13, 10 or a zero byte), in one transfer.
 int write_text(int handle, int pos, sl::View v, const char* tail, size_t tail_n) {
-  if (!handle) return 0;
   FILE* f = stream(handle);
+  if (!f) return 0;
   AtOffset at(f, pos);
   if (v.n > 0) std::fwrite(v.p, 1, size_t(v.n), f);
   if (tail_n) std::fwrite(tail, 1, tail_n, f);
@@ -62,9 +62,9 @@ KXAPI int KXCALL VM_FileWriteCHR(int handle, int pos, int string, int count) noe
   return write_text(handle, pos, v, nullptr, 0);
 }
 
-// The bytes from first up to, not including, end; 1 (0 for handle 0).
+// The bytes from first up to, not including, end; 1 (0 for a handle that is not open).
 KXAPI int KXCALL VM_FileWriteMem(int handle, int pos, const void* first, const void* end) noexcept {
-  if (!handle) return 0;
+  if (!stream(handle)) return 0;
   auto a = reinterpret_cast<uintptr_t>(first), b = reinterpret_cast<uintptr_t>(end);
   write_bytes(handle, pos, first, first && end && b > a ? size_t(b - a) : 0);
   return 1;

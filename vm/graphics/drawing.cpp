@@ -1,4 +1,5 @@
 // The drawing commands: viewport tests, the lock-draw-unlock pattern, the hardware box fill.
+#include "draw_flags.h"
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -20,10 +21,7 @@ bool drawable_type(const SurfaceRef& s) {
   return t == KX_SURFACE_DDRAW || t == KX_SURFACE_FX || t == KX_SURFACE_TEXTURE;
 }
 
-int dot_mode(int mode) {
-  const int m = mode & 0xFFF0;
-  return m ? m : 1;
-}
+int dot_mode(int mode) { return kx::draw_mode(mode, DM_SOLID_1); }
 
 // The shared tail of every command: lock if needed, point the rasteriser at the pixels, draw,
 // unlock what was locked here. A lock that fails draws nothing: the LockBuffer then holds no

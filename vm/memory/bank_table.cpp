@@ -123,7 +123,12 @@ using kx::bank_table;
 
 // Opens the manager with n bank numbers; 1 when KX_QRIX was bound.
 KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) noexcept {
-  if (bank_table.numbers) VM_CloseMemoryManager();
+  // Opened again while open: the new table would lose every live bank's block, so they go first
+  // (whatever their reference counts), then the old table.
+  if (bank_table.numbers) {
+    for (int32_t n = 0; n < bank_table.size; ++n) std::free(bank_table.banks[n].data);
+    VM_CloseMemoryManager();
+  }
   int32_t n = std::max(tableSize, 1);
   LinkList* numbers = kx::ll::create(n - 1);
   auto* banks = numbers ? static_cast<kx::Bank*>(std::calloc(size_t(n) + 1, sizeof(kx::Bank))) : nullptr;

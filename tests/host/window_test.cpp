@@ -1,0 +1,151 @@
+// The window's keyboard and close on SDL's off-screen driver with injected events, the key
+// commands over the key-state table, and sync's pacing in a window on a virtual X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include "host_support.h"
+#include "korvex.h"
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#define KX_HAVE_SDL 1
+#endif
+
+namespace kx::host {
+namespace {
+
+#ifdef KX_HAVE_SDL
+std::unique_ptr<Window> offscreen_window(std::string& why) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  return open_window(32, 24, "keys", why);
+}
+
+void push_key(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+TEST(WindowKeyboard, KeysFillTheTableByDirectInputCodeAndEscCloses) {
+  std::string why;
+  std::unique_ptr<Window> w = offscreen_window(why);
+  ASSERT_TRUE(w) << why;
+  int32_t table[2 * Keyboard::kKeys];
+  Keyboard keys{table};
+  keys.all_up();
+  w->keyboard = &keys;
+  struct Case {
+    SDL_Scancode sdl;
+    int code;
+  };
+  for (const Case& c : {Case{SDL_SCANCODE_A, 0x1E}, Case{SDL_SCANCODE_F12, 0x58}, Case{SDL_SCANCODE_LEFT, 0xCB},
+                        Case{SDL_SCANCODE_SPACE, 0x39}, Case{SDL_SCANCODE_KP_ENTER, 0x9C}}) {
+    push_key(c.sdl, true);
+    EXPECT_FALSE(w->closed());
+    EXPECT_EQ(table[2 * c.code], 0) << c.code;
+    EXPECT_TRUE(keys.down(c.code));
+    EXPECT_EQ(keys.last, c.code);
+    push_key(c.sdl, false);
+    EXPECT_FALSE(w->closed());
+    EXPECT_EQ(table[2 * c.code], 1) << c.code;
+    EXPECT_EQ(keys.last, c.code);  // the last key pressed stays after it is let go
+  }
+  push_key(SDL_SCANCODE_ESCAPE, true);
+  EXPECT_TRUE(w->closed());
+  EXPECT_EQ(keys.last, 0x01);
+}
+
+TEST(WindowKeyboard, TheCloseButtonCloses) {
+  std::string why;
+  std::unique_ptr<Window> w = offscreen_window(why);
+  ASSERT_TRUE(w) << why;
+  EXPECT_FALSE(w->closed());
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_TRUE(w->closed());
+}
+#endif
+
+// The commands read the table the library keeps: all up at start-up, a key down once its entry
+// holds 0. The program writes the entry itself, standing in for the window.
+TEST(KeyCommands, ReadTheKeyStateTable) {
+  const std::string p = test::program_file("keys",
+                                           "int t, at, down, last, up\n"
+                                           "  invoke t, KX_KeyStateTable\n"
+                                           "  keydown down, 0x1E\n  lastkey last\n  print down, last\n"
+                                           "  add at, t, 240                 ; entry 0x1E, 8 bytes each\n"
+                                           "  invoke _, PutInteger, at, 0\n"
+                                           "  keydown down, 0x1E\n  keydown up, 0x1F\n  print down, up\n"
+                                           "  invoke up, GetInteger, t       ; entry 0: up, like every other\n"
+                                           "  keydown down, 300              ; no such code\n"
+                                           "  print up, down\n");
+  const test::Run r = test::run_tool("korvex", {"run", p, "--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 0\n1 0\n1 0\n");
+  std::remove(p.c_str());
+}
+
+// Starts Xvfb on a free display; its pid, or 0 when it cannot start.
+pid_t start_xvfb(std::string& display) {
+  for (int n = 90 + getpid() % 50; n < 200; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (access(lock.c_str(), F_OK) == 0) continue;
+    display = ":" + std::to_string(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    for (int i = 0; i < 500; ++i) {
+      if (access(socket.c_str(), F_OK) == 0) return pid;
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) break;  // gone: no Xvfb, or the display was taken
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  return 0;
+}
+
+// 60 frame intervals at the default 60 frames per second take one second, within 10 %.
+TEST(WindowPacing, SyncPacesSixtyFramesToOneSecond) {
+  std::string display;
+  const pid_t xvfb = start_xvfb(display);
+  if (!xvfb) GTEST_SKIP() << "Xvfb could not start";
+  const std::string p = test::program_file("paced",
+                                           "int k, t0, t1, ms, n = 60\n  screen 64, 48, 32\n"
+                                           "  sync                  ; opens the window\n"
+                                           "  invoke t0, Timer\n  move k, 1\n"
+                                           "top: sync\n  next k, n, top\n"
+                                           "  invoke t1, Timer\n  frame k\n  sub ms, t1, t0\n  print k, ms\n");
+  const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
+  const test::Run r = test::run_tool("korvex", {"run", p, "--trace"}, 30, env);
+  const test::Run fast = test::run_tool("korvex", {"run", p, "--fps", "0"}, 30, env);
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  if (r.err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << "korvex was built without SDL2";
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
+  int frames = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %d", &frames, &ms), 2) << r.out;
+  EXPECT_EQ(frames, 61);
+  EXPECT_NEAR(ms, 1000, 100) << "60 paced frames";
+  ASSERT_EQ(std::sscanf(fast.out.c_str(), "%d %d", &frames, &ms), 2) << fast.out << fast.err;
+  EXPECT_LT(ms, 500) << "60 frames at --fps 0";
+  std::remove(p.c_str());
+}
+
+}  // namespace
+}  // namespace kx::host

@@ -1,0 +1,10 @@
+# Writes OUT: the text of the public headers HEADERS (a ;-list) as raw strings, for kxasm --api.
+set(body "// Generated from the public headers by tools/embed_headers.cmake.\n#include \"header_docs.h\"\n\nnamespace kx::host {\n\nconst std::vector<PublicHeader>& public_headers() {\n  static const std::vector<PublicHeader> headers = {\n")
+foreach(h ${HEADERS})
+  file(READ ${h} text)
+  get_filename_component(name ${h} NAME)
+  string(APPEND body "      {\"${name}\", R\"kxheader(${text})kxheader\"},\n")
+endforeach()
+string(APPEND body "  };\n  return headers;\n}\n\n}  // namespace kx::host\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
