@@ -30,7 +30,7 @@ inline std::map<std::string, ListedExport> committed_exports(const std::string& 
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("## ", 0) == 0) inside = line.rfind("## " + library + " exports", 0) == 0;
     if (!inside || line.rfind("| `", 0) != 0) continue;
-    std::vector<std::string> cells;  // | `name` | `decorated` | arguments | result |
+    std::vector<std::string> cells;  // | `name` | `decorated` | arguments | result | comment |
     std::stringstream row(line.substr(1));
     for (std::string cell; std::getline(row, cell, '|');) {
       const size_t a = cell.find_first_not_of(" `"), b = cell.find_last_not_of(" `");
@@ -40,7 +40,13 @@ inline std::map<std::string, ListedExport> committed_exports(const std::string& 
     ListedExport e{cells[1], "", kind(cells[3])};
     if (cells[2] != "none") {
       std::stringstream args(cells[2]);
-      for (std::string word; std::getline(args, word, ',');) e.args += kind(word.substr(word.find_first_not_of(' ')));
+      // Each argument reads "kind name" ("pointer pixels"); the kind is its first word.
+      for (std::string word; std::getline(args, word, ',');) {
+        std::stringstream words(word);
+        std::string first;
+        words >> first;
+        e.args += kind(first);
+      }
     }
     out[cells[0]] = e;
   }
