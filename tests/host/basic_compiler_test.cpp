@@ -76,6 +76,32 @@ TEST(KxBasic, ExamplesCompileAndRun) {
   }
 }
 
+// The BASIC demo draws what the assembly demo draws, frame for frame.
+TEST(KxBasic, DemoDrawsTheSameFramesAsTheAssemblyDemo) {
+  const std::string kxp = test::temp_path("demo_basic.kxp");
+  ASSERT_EQ(test::run_tool("kxbasic", {test::source_dir() + "/examples/demo.kxb", "-o", kxp}).status, 0);
+  const std::string asm_kxp = test::example_program("demo");
+  for (const char* frames : {"1", "7"}) {
+    SCOPED_TRACE(frames);
+    const std::string a = test::temp_path("demo_basic.png"), b = test::temp_path("demo_asm.png");
+    ASSERT_EQ(test::run_tool("korvex", {"run", kxp, "--headless", "--frames", frames, "--screenshot", a}).status, 0);
+    ASSERT_EQ(test::run_tool("korvex", {"run", asm_kxp, "--headless", "--frames", frames, "--screenshot", b}).status, 0);
+    std::vector<uint32_t> pa, pb;
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    ASSERT_TRUE(test::read_png(a, pa, wa, ha));
+    ASSERT_TRUE(test::read_png(b, pb, wb, hb));
+    EXPECT_EQ(wa, 320);
+    EXPECT_EQ(ha, 240);
+    EXPECT_EQ(wa, wb);
+    EXPECT_EQ(ha, hb);
+    EXPECT_TRUE(pa == pb) << "the frames differ";
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+  }
+  std::remove(kxp.c_str());
+  std::remove(asm_kxp.c_str());
+}
+
 struct Wrong {
   const char* source;
   const char* message;  // the first message, from the line number on
