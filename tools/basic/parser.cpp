@@ -307,7 +307,8 @@ struct Parser {
       next();
       auto s = stmt(Stmt::For, at);
       if (peek().kind != Tok::Name || reserved(peek())) fail_here("expected the FOR counter");
-      s->exprs.push_back(node(Expr::Name, peek().pos, next().text));
+      const Token& counter = next();
+      s->exprs.push_back(node(Expr::Name, counter.pos, counter.text));
       expect("=");
       s->exprs.push_back(expression());
       expect_word("TO");
@@ -508,27 +509,25 @@ struct Parser {
       out.push_back(std::move(s));
       return;
     }
+    bool had_else = false;
     for (;;) {
       s->blocks.emplace_back();
       open_block("IF", "END IF", at, s->blocks.back());
-      if (word("ELSEIF")) {
-        if (s->exprs.size() < s->blocks.size()) diag.error(peek().pos, "ELSEIF after ELSE");
+      const bool elseif = word("ELSEIF");
+      if (elseif || word("ELSE")) {
+        if (had_else) diag.error(peek().pos, elseif ? "ELSEIF after ELSE" : "a second ELSE");
+        had_else = had_else || !elseif;
         next();
         try {
-          s->exprs.push_back(expression());
-          expect_word("THEN");
+          if (elseif) {
+            s->exprs.push_back(expression());
+            expect_word("THEN");
+          }
           end_of_line();
         } catch (Bail&) {
           skip_line();
         }
         continue;
-      }
-      if (word("ELSE")) {
-        if (s->exprs.size() < s->blocks.size()) diag.error(peek().pos, "a second ELSE");
-        next();
-        end_of_line();
-        s->blocks.emplace_back();
-        open_block("IF", "END IF", at, s->blocks.back());
       }
       take_closer("END", "IF");
       break;
