@@ -66,6 +66,7 @@ struct Generator {
   std::string decls;  // int/float/str declarations and lists
   std::vector<std::string> stubs;  // run-time error stubs, after everything else
   std::vector<std::string> made_at_start;  // string variables given a bank before the first statement
+  bool float_save = false;                 // some re-entered function saves floats
   std::map<std::string, std::string> text_pool;
   std::set<uint32_t> float_pool;  // bit patterns text cannot spell
   int labels = 0;
@@ -550,6 +551,40 @@ struct Generator {
     place(exit);
   }
 
+  // A stack entry holds an integer, so a re-entered function keeps its floats in a bank of its
+  // own stack instead: the frame pointer advances 4 bytes per float saved.
+  static constexpr int kFloatSaveBytes = 1 << 20;
+  std::vector<std::string> floats_of(const Scope& scope) const {
+    std::vector<std::string> out;
+    for (const auto& [name, t] : scope.owned)
+      if (t == Type::Float) out.push_back(name);
+    return out;
+  }
+  void save_floats(const Function& f, const Scope& scope) {
+    const std::vector<std::string> floats = floats_of(scope);
+    if (floats.empty()) return;
+    if (!float_save) {
+      float_save = true;
+      declare(Type::Int, "fsave");
+      declare(Type::Int, "fsp");
+    }
+    const std::string err = label();
+    emit("branch_gt fsp, " + std::to_string(kFloatSaveBytes - 4 * int(floats.size())) + ", " + err);
+    stubs.push_back(err + ":\n        print " + quote(where(f.pos) + ": run-time error: " + f.name + " recursed too deeply") +
+                    "\n        end\n");
+    for (const std::string& v : floats) {
+      emit("invoke _, VM_PokeFloat, fsave, fsp, " + v);
+      emit("add fsp, fsp, 4");
+    }
+  }
+  void restore_floats(const Scope& scope) {
+    const std::vector<std::string> floats = floats_of(scope);
+    for (auto v = floats.rbegin(); v != floats.rend(); ++v) {
+      emit("sub fsp, fsp, 4");
+      emit("invoke " + *v + ", VM_PeekFloat, fsave, fsp");
+    }
+  }
+
   bool needs_exit(const Function& f) const { return f.recursive || !sc->strings.empty(); }
 
   void function_return(const Expr* value) {
@@ -616,9 +651,11 @@ struct Generator {
     if (!pops.empty()) emit("pop_list " + pops);
     if (f.recursive) {
       std::string list;
-      for (const auto& [name, t] : scope.owned) list += (list.empty() ? "" : ", ") + name;
+      for (const auto& [name, t] : scope.owned)
+        if (t != Type::Float) list += (list.empty() ? "" : ", ") + name;
       decls += "list save" + id + " = [" + list + "]\n";
       emit("push_locals save" + id);
+      save_floats(f, scope);
       for (size_t k = 0, i = 0; k < f.params.size(); ++k) {
         if (f.param_vars[k]->type == Type::Float) emit("move " + var_name(*f.param_vars[k]) + ", " + float_slot(f, k));
         else emit("move " + var_name(*f.param_vars[k]) + ", xi" + id + "_" + std::to_string(i++));
@@ -640,7 +677,10 @@ struct Generator {
     if (needs_exit(f) || f.type != Type::Int) {
       place(scope.exit_label);
       for (const std::string& s : scope.strings) emit("invoke _, VM_Free, " + s);
-      if (f.recursive) emit("pop_locals save" + id);
+      if (f.recursive) {
+        restore_floats(scope);
+        emit("pop_locals save" + id);
+      }
       emit(f.type == Type::Float ? "return_values" : "return_values " + result_slot(f));
     }
     sc = nullptr;
@@ -655,6 +695,7 @@ struct Generator {
     for (const auto& f : program.functions) function(*f);
     std::string start;
     for (const std::string& name : made_at_start) start += "        invoke " + name + ", VM_NewKXStr, 0\n";
+    if (float_save) start += "        invoke fsave, VM_Alloc, " + std::to_string(kFloatSaveBytes) + "\n";
     std::string out = "; compiled by kxbasic\nstack 16384\n" + decls + start + code;
     for (const std::string& s : stubs) out += s;
     return out;
