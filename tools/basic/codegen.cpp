@@ -696,7 +696,7 @@ struct Generator {
     std::string start;
     for (const std::string& name : made_at_start) start += "        invoke " + name + ", VM_NewKXStr, 0\n";
     if (float_save) start += "        invoke fsave, VM_Alloc, " + std::to_string(kFloatSaveBytes) + "\n";
-    std::string out = "; compiled by kxbasic\nstack 16384\n" + decls + start + code;
+    std::string out = "; compiled by kxbasic\nstack 65536\n" + decls + start + code;
     for (const std::string& s : stubs) out += s;
     return out;
   }
