@@ -22,11 +22,6 @@ Type suffix_type(const std::string& name) {
   return Type::Int;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 const KxExport* find_export(const host::Exports& exports, const std::string& name) {
   if (const KxExport* e = exports.find_plain(name)) return e;
   const std::string want = lower(name);
@@ -184,7 +179,7 @@ struct Checker {
                             std::to_string(e.args.size()));
   }
 
-  // Arguments checked against a catalogue row's kinds ('i', 'f', 'p'), from argument `first`.
+  // Arguments checked against a catalogue row's kinds ('i', 'f', 'p').
   void kinds(Expr& e, const char* args, const std::string& what) {
     argument_count(e, std::strlen(args), what);
     for (size_t k = 0; k < e.args.size() && args[k]; ++k) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "ast.h"
+#include "lexer.h"
 
 namespace kx::host {
 class Exports;
@@ -26,7 +27,5 @@ void check(Program& program, const host::Exports& exports, Symbols& symbols, Dia
 
 // A catalogue row by plain name, ignoring case when no name matches exactly; null when absent.
 const KxExport* find_export(const host::Exports& exports, const std::string& name);
-
-std::string lower(std::string s);
 
 }  // namespace kx::basic

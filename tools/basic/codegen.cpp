@@ -349,7 +349,7 @@ struct Generator {
 
   // Stores `value` into the variable `to` of type `t`, converting numbers as a move does.
   void store(const Opnd& to, const Expr& value) {
-    const bool same = (to.type == Type::Str) == (value.type == Type::Str) && (to.type == value.type || to.type == Type::Str);
+    const bool same = to.type == value.type;  // then the value can be built in place
     const Opnd v = expr(value, same ? &to : nullptr);
     if (v == to) return;
     if (to.type == Type::Str) emit("invoke _, VM_CopyStrToStr, " + to.text + ", " + v.text);

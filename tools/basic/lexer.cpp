@@ -20,6 +20,11 @@ bool is_word(const Token& t, const char* upper) {
   return true;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::vector<Token> lex(const std::string& text, int file, Diagnostics& diag) {
   std::vector<Token> out;
   int line = 1;

@@ -21,5 +21,7 @@ std::vector<Token> lex(const std::string& text, int file, Diagnostics& diag);
 
 // Case-insensitive comparison with an upper-case keyword.
 bool is_word(const Token& t, const char* upper);
+// Names are case-insensitive: this is the form they are looked up by.
+std::string lower(std::string s);
 
 }  // namespace kx::basic

@@ -322,7 +322,7 @@ struct Parser {
       open_block("FOR", "NEXT", at, s->blocks[0]);
       if (take_closer("NEXT") && peek().kind == Tok::Name) {
         const Token& n = next();
-        if (!is_word(n, "") && lower(n.text) != lower(s->exprs[0]->text))
+        if (lower(n.text) != lower(s->exprs[0]->text))
           diag.error(n.pos, "NEXT " + n.text + " closes the FOR of " + s->exprs[0]->text);
       }
       out.push_back(std::move(s));
@@ -486,11 +486,6 @@ struct Parser {
                (after.kind == Tok::Punct && after.text == "=");
       }
     }
-  }
-
-  static std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
   }
 
   void if_statement(Block& out) {
