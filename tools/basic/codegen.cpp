@@ -9,6 +9,7 @@
 #include <set>
 #include "exports.h"
 #include "instruction_set.h"
+#include "tokenizer.h"
 
 namespace kx::basic {
 namespace {
@@ -19,20 +20,7 @@ struct Opnd {
   bool operator==(const Opnd& o) const { return text == o.text; }
 };
 
-std::string quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\', out += char(c);
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c < 32 || c == 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else out += char(c);
-  }
-  return out + "\"";
-}
+using host::kxasm::quote;
 
 std::string mangle(const std::string& name) {
   std::string out;

@@ -6,6 +6,7 @@
 #include <string>
 #include "compiler.h"
 #include "exports.h"
+#include "output_file.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ int usage() {
                "usage: kxbasic FILE.kxb [-o OUT.kxp]       compile to a program file\n"
                "       kxbasic FILE.kxb --asm [-o OUT.kxs] write the equivalent assembly text\n");
   return 2;
-}
-
-std::string default_output(const std::string& in, const char* extension) {
-  const auto dot = in.rfind('.');
-  const auto slash = in.rfind('/');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in;
-  return stem + extension;
-}
-
-bool write(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  return bool(out);
 }
 
 }  // namespace
@@ -61,15 +49,15 @@ int main(int argc, char** argv) {
   if (!ok) return 2;
   if (assembly) {
     if (out.empty()) return std::fwrite(result.assembly.data(), 1, result.assembly.size(), stdout) == result.assembly.size() ? 0 : 1;
-    if (!write(out, result.assembly.data(), result.assembly.size())) {
+    if (!kx::host::write_file(out, result.assembly.data(), result.assembly.size())) {
       std::fprintf(stderr, "kxbasic: cannot write %s\n", out.c_str());
       return 1;
     }
     return 0;
   }
-  if (out.empty()) out = default_output(in, ".kxp");
+  if (out.empty()) out = kx::host::output_path(in, ".kxp");
   const std::vector<uint8_t> bytes = kx::host::encode_program(result.image);
-  if (!write(out, bytes.data(), bytes.size())) {
+  if (!kx::host::write_file(out, bytes.data(), bytes.size())) {
     std::fprintf(stderr, "kxbasic: cannot write %s\n", out.c_str());
     return 1;
   }

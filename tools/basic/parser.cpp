@@ -100,16 +100,14 @@ struct Parser {
     }
     return a;
   }
-  ExprP logical_not() {
-    if (word("NOT")) {
-      Deeper d(*this, peek().pos);
-      const Pos at = next().pos;
-      ExprP e = node(Expr::Unary, at, "NOT");
-      e->args.push_back(logical_not());
-      return e;
-    }
-    return comparison();
+  // A prefix operator at the current token, applied to what `operand` reads after it.
+  ExprP prefix(const char* op, ExprP (Parser::*operand)()) {
+    Deeper d(*this, peek().pos);
+    ExprP e = node(Expr::Unary, next().pos, op);
+    e->args.push_back((this->*operand)());
+    return e;
   }
+  ExprP logical_not() { return word("NOT") ? prefix("NOT", &Parser::logical_not) : comparison(); }
   ExprP comparison() {
     ExprP a = sum();
     for (const char* op : {"=", "<>", "<", ">", "<=", ">="})
@@ -136,13 +134,7 @@ struct Parser {
     return a;
   }
   ExprP unary() {
-    if (punct("-")) {
-      Deeper d(*this, peek().pos);
-      const Pos at = next().pos;
-      ExprP e = node(Expr::Unary, at, "-");
-      e->args.push_back(unary());
-      return e;
-    }
+    if (punct("-")) return prefix("-", &Parser::unary);
     if (punct("+")) {
       next();
       return unary();
