@@ -46,8 +46,7 @@ demo:
 bench:
 	scripts/bootstrap
 	$(MAKE) build
-	$(BUILD)/bin/kx_bench --benchmark_format=json --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
-	python3 scripts/bench_ratios.py $(BUILD)/bench.json
+	@python3 scripts/bench_ratios.py --run $(BUILD)/bin/kx_bench $(BUILD)/bench.json
 
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.

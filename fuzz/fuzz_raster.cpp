@@ -1,5 +1,8 @@
-// The rasteriser on fuzzed calls: primitives, polygons, strips and the shape buffer with fuzzed
-// coordinates, modes, formats and viewports, drawing into a buffer ringed by guard bytes.
+// The rasteriser on fuzzed calls: primitives, polygons, strips, the shape buffer, textured
+// polygons, sprites, textures and texture strips with fuzzed coordinates, modes, formats,
+// viewports, texel-effect records and texture descriptors, drawing into a buffer ringed by guard
+// bytes. Texture pointers are always valid (callers must keep them so); the texture has a block
+// of its own, so a read past it is caught by the sanitizer.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +16,30 @@ namespace {
 constexpr int kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
 const int kBytes[] = {0, 2, 2, 3, 4, 4};
+
+// A texture descriptor over pixels of its own; its pitch at least a row's bytes.
+SurfaceDesc* texture(Input& in, std::vector<uint8_t>& mem) {
+  const int f = in.range(1, 5), w = in.range(1, 40), h = in.range(1, 40);
+  const int pitch = w * kBytes[f] + in.range(0, 3) * (in.byte() & 1 ? 1 : 4);
+  mem.assign(size_t(pitch) * h, 0);
+  for (size_t i = 0; i < mem.size(); ++i) mem[i] = in.byte() & 1 ? uint8_t(i * 13) : 0xF8;
+  SurfaceDesc* t = QRIX_AllocSurfaceDesc(f, mem.data(), pitch, w, h);
+  QRIX_SetSurfaceDescMaskColour(t, in.byte() & 1 ? int(0xF8F8F8F8u) : in.i32());
+  return t;
+}
+
+// A texel-effect record: a sprite draw mode, extra effects and an output effect, and now and then
+// fields written directly as a caller may.
+TexelPipeline* record(Input& in) {
+  TexelPipeline* r = TPD_BuildSpriteDrawMode(in.i32(), in.byte() & 1 ? 0xFFFFFF : in.i32(), in.i32(), in.range(-2, 300));
+  for (int n = in.range(0, 3); n > 0; --n)
+    TPD_AddTexelEffect(r, in.range(0, 17), nullptr, nullptr, in.i32(), in.i32(), in.i32(), in.i32());
+  TPD_SetOutputEffect(r, in.range(-1, 6), in.i32(), in.range(-2, 300));
+  TPD_SetMaskCompression(r, in.byte());
+  if (in.byte() < 16) r->outputLevel = in.i32(), r->maskFlag = in.i32(), r->filterFlag = in.i32();
+  if (in.byte() < 16) r->gouraud = in.byte();
+  return r;
+}
 
 int mode(Input& in) {
   static const int modes[] = {0, 1, 2, 3, DM_INKALPHA, DM_HALF, DM_ADD, DM_SUB, DM_AND, DM_OR, DM_XOR, DM_MUL, DM_REVSUB};
@@ -60,9 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   if (trace) std::fprintf(stderr, "format %d, %d x %d, pitch %d%s, viewport %d %d %d %d\n", format, w, h, pitch,
                           flipped ? " (flipped)" : "", vx1, vy1, vx2, vy2);
+  std::vector<uint8_t> texMem;
+  SurfaceDesc* tex = texture(in, texMem);
+  TexelPipeline* rec = record(in);
+  auto tc = [&] { return in.coordinate(-2, 42); };  // texel coordinates
+  auto fx = [&] { return in.byte() & 1 ? in.i32() : in.range(-4 << 16, 44 << 16); };  // 16.16 texel coordinates
+  QRIX_SetMMXState(in.byte() & 1);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
     const int col = in.i32();
-    const int op = in.byte() % 26;
+    const int op = in.byte() % 34;
     if (trace) std::fprintf(stderr, "step %d: call %d\n", step, op);
     if (step && trace && !guards_intact()) abort();
     switch (op) {
@@ -127,8 +160,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 23: if (inside) { int y = iny(), x1 = inx(); QRIX_DrawStrip(y, x1, in.range(x1, vx2), col, mode(in)); } break;
       case 24: if (inside) { int x = inx(); QRIX_DrawPixel(x, iny(), col, mode(in)); } break;
       case 25: { int a = c(), b = c(), d = c(), e = c(); QRIX_Box(a, b, d, e, col, in.i32()); } break;
+      case 26: {
+        int v[12];
+        for (int i = 0; i < 12; ++i) v[i] = i % 4 < 2 ? c() : tc();
+        QRIX_TriT(tex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], rec);
+      } break;
+      case 27: {
+        int v[16];
+        for (int i = 0; i < 16; ++i) v[i] = i % 4 < 2 ? c() : tc();
+        QRIX_QuadT(tex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
+                   v[14], v[15], rec);
+      } break;
+      case 28: {
+        int v[16];
+        for (int i = 0; i < 16; ++i) v[i] = i % 4 < 2 ? c() : tc();
+        QRIX_DrawSpriteQuad(tex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
+                            v[13], v[14], v[15], rec, in.range(-1, 2));
+      } break;
+      case 29: {
+        int v[20];
+        for (int i = 0; i < 20; ++i) v[i] = i % 5 < 2 ? c() : i % 5 < 4 ? tc() : in.i32();
+        QRIX_DrawSpriteRGBQuad(tex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
+                               v[13], v[14], v[15], v[16], v[17], v[18], v[19], rec, in.range(-1, 2));
+      } break;
+      case 30: { int x = c(), y = c(); QRIX_DrawTexture(tex, x, y, in.byte() & 1 ? rec : nullptr); } break;
+      case 31: { int a = c(), ua = fx(), va = fx(), b = c(), ub = fx(), vb = fx(); QRIX_HoriTextureStrip(tex, a, ua, va, b, ub, vb, c()); } break;
+      case 32: { int a = c(), ua = fx(), va = fx(), b = c(), ub = fx(), vb = fx(); QRIX_VertTextureStrip(tex, a, ua, va, b, ub, vb, c()); } break;
+      case 33: QRIX_DrawSpritePoly(tex, in.range(0, 8), rec); QRIX_DrawTexturedPoly(tex, in.range(0, 8), rec); break;
     }
   }
+  TPD_Free(rec);
+  QRIX_FreeSurfaceDesc(tex);
   if (!guards_intact()) abort();
   return 0;
 }

@@ -375,6 +375,85 @@ KXAPI void KXCALL QRIX_VertGouraudStrip(int y1, int c1, int y2, int c2, int x) K
 
 /* ---- Textured polygons, sprites, blits and collision ------------------------------------- */
 
+/* One texel effect: code, the 32-bit texels it reads and writes, and up to four parameters. */
+typedef struct TexelEffect {
+  int32_t code;        /* 1-7, 10-12, 15; others are skipped, 0 ends the list */
+  uint32_t* src;       /* texels read (null: the texel line buffer, the Gouraud one for 5-7) */
+  uint32_t* dst;       /* texels written (null: the texel line buffer) */
+  int32_t p1, p2, p3, p4;
+} TexelEffect;
+
+/* Texel-effect descriptor: how textured spans are sampled, rewritten and written (233 words). */
+typedef struct TexelPipeline {
+  int32_t maskFlag;          /* 1: texels equal to the texture's mask colour are transparent */
+  int32_t filterFlag;        /* 1: bilinear sampling */
+  int32_t maskCompression;   /* 1 (default): only runs of non-mask texels are sampled */
+  int32_t effectCount;       /* entries in use, 0 to 32 */
+  TexelEffect effects[32];
+  int32_t outputMode;        /* 0 none, 1 copy (default), 2 blend at outputLevel, 3 50 %, 4 add, 5 subtract */
+  int32_t outputColour;      /* stored, not used in drawing */
+  int32_t outputLevel;       /* level of output mode 2 */
+  int32_t reserved;
+  int32_t gouraud;           /* 1: an effect reads the Gouraud line buffer */
+} TexelPipeline;
+
+/* Texel effect codes. */
+enum {
+  TX_MUL = 1, TX_ADD = 2, TX_SUB = 3, TX_BLEND = 4, TX_GOURAUD_HALF = 5, TX_GOURAUD_ADD = 6,
+  TX_GOURAUD_MUL = 7, TX_FILL = 10, TX_AND = 11, TX_OR = 12, TX_REPLACE = 15
+};
+
+/* A new descriptor with the defaults (copy output, mask compression on); null when out of memory. */
+KXAPI TexelPipeline* KXCALL TPD_Alloc(void) KX_NOEXCEPT;
+/* Frees a descriptor (null allowed); returns 0. */
+KXAPI int KXCALL TPD_Free(TexelPipeline* record) KX_NOEXCEPT;
+/* Appends an effect while fewer than 32 are in use; returns 0. */
+KXAPI int KXCALL TPD_AddTexelEffect(TexelPipeline* record, int code, uint32_t* src, uint32_t* dst, int p1, int p2,
+                                    int p3, int p4) KX_NOEXCEPT;
+/* Sets mask compression to flag & 1; returns the record. */
+KXAPI TexelPipeline* KXCALL TPD_SetMaskCompression(TexelPipeline* record, int flag) KX_NOEXCEPT;
+/* Mask compression flag, 0 for null. */
+KXAPI int KXCALL TPD_GetMaskCompression(TexelPipeline* record) KX_NOEXCEPT;
+/* Gouraud flag, 0 for null. */
+KXAPI int KXCALL TPD_GetGouruaudState(TexelPipeline* record) KX_NOEXCEPT;
+/* Sets the output effect; 1 for modes 1 to 5, else 0 (and nothing is drawn). */
+KXAPI int KXCALL TPD_SetOutputEffect(TexelPipeline* record, int mode, int colour, int level) KX_NOEXCEPT;
+/* Rebuilds mask, filter and effect list from a sprite draw mode; 1, or 0 for null. */
+KXAPI int KXCALL TPD_UpdateSpriteDrawMode(TexelPipeline* record, int drawMode, int tint, int colour,
+                                          int value) KX_NOEXCEPT;
+/* TPD_Alloc then TPD_UpdateSpriteDrawMode. */
+KXAPI TexelPipeline* KXCALL TPD_BuildSpriteDrawMode(int drawMode, int tint, int colour, int value) KX_NOEXCEPT;
+
+/* Textured polygon over the first n vertex slots (u, v in texels, clamped into the texture). */
+KXAPI void KXCALL QRIX_DrawTexturedPoly(SurfaceDesc* texture, int n, TexelPipeline* record) KX_NOEXCEPT;
+/* Textured triangle. */
+KXAPI void KXCALL QRIX_TriT(SurfaceDesc* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                            int x2, int y2, int u2, int v2, TexelPipeline* record) KX_NOEXCEPT;
+/* Textured quadrilateral. */
+KXAPI void KXCALL QRIX_QuadT(SurfaceDesc* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                             int x2, int y2, int u2, int v2, int x3, int y3, int u3, int v3,
+                             TexelPipeline* record) KX_NOEXCEPT;
+/* Sprite polygon over the first n vertex slots: texture coordinates address texel centres. */
+KXAPI int KXCALL QRIX_DrawSpritePoly(SurfaceDesc* texture, int n, TexelPipeline* record) KX_NOEXCEPT;
+/* Sprite quad: split 0 one quad, 1 two triangles (0 1 2, 0 2 3), else nothing. */
+KXAPI int KXCALL QRIX_DrawSpriteQuad(SurfaceDesc* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1,
+                                     int v1, int x2, int y2, int u2, int v2, int x3, int y3, int u3, int v3,
+                                     TexelPipeline* record, int split) KX_NOEXCEPT;
+/* Sprite quad with a colour per corner (for Gouraud effects). */
+KXAPI int KXCALL QRIX_DrawSpriteRGBQuad(SurfaceDesc* texture, int x0, int y0, int u0, int v0, int c0, int x1,
+                                        int y1, int u1, int v1, int c1, int x2, int y2, int u2, int v2, int c2,
+                                        int x3, int y3, int u3, int v3, int c3, TexelPipeline* record,
+                                        int split) KX_NOEXCEPT;
+/* Whole texture, unscaled, top-left corner at (x, y). */
+KXAPI void KXCALL QRIX_DrawTexture(SurfaceDesc* texture, int x, int y, TexelPipeline* record) KX_NOEXCEPT;
+/* Row y from (xa, ua, va) to (xb, ub, vb), 16.16 texels, raw texels of the destination's size. */
+KXAPI void KXCALL QRIX_HoriTextureStrip(SurfaceDesc* texture, int xa, int ua, int va, int xb, int ub, int vb,
+                                        int y) KX_NOEXCEPT;
+/* Column x from (ya, ua, va) to (yb, ub, vb). */
+KXAPI void KXCALL QRIX_VertTextureStrip(SurfaceDesc* texture, int ya, int ua, int va, int yb, int ub, int vb,
+                                        int x) KX_NOEXCEPT;
+
+
 
 /* ---- Fonts ------------------------------------------------------------------------------- */
 

@@ -1,24 +1,85 @@
 #!/usr/bin/env python3
-"""Prints our time over each peer's from a Google Benchmark JSON file.
+"""Our time over each peer's, from Google Benchmark runs.
 
 Benchmarks are named CASE/IMPL: IMPL 'ours' is ours, any other is a peer measured on the same
-case in the same run. Each line: case, peer, our time, the peer's, and the ratio."""
-import json, sys
-from collections import defaultdict
+case in the same run. Each line: case, peer, our time, the peer's, and the ratio.
 
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-cases = defaultdict(dict)
-for r in runs:
-    if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
-        continue
-    name = r.get("run_name", r["name"])
-    case, _, impl = name.rpartition("/")
-    cases[case][impl] = r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[r["time_unit"]]
+  bench_ratios.py --run KX_BENCH OUT.json   runs the benchmarks group by group (the name before
+                                            the first '.'), a line per group as it finishes,
+                                            keeps every result in OUT.json, then the table
+  bench_ratios.py RESULTS.json              the table of an earlier run"""
+import json, os, subprocess, sys, tempfile, time
+from collections import defaultdict, OrderedDict
 
-print(f"{'case':58} {'peer':14} {'ours ns':>14} {'peer ns':>14} {'ratio':>7}")
-for case, impls in sorted(cases.items()):
-    if "ours" not in impls:
-        continue
-    for peer, t in sorted(impls.items()):
-        if peer != "ours":
-            print(f"{case:58} {peer:14} {impls['ours']:14.1f} {t:14.1f} {impls['ours'] / t:7.3f}")
+UNIT = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def ratios(runs):
+    """{case: {impl: ns}}, medians when the run has repetitions."""
+    cases = defaultdict(dict)
+    for r in runs:
+        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+            continue
+        name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
+        case, _, impl = name.rpartition("/")
+        cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
+    rows = []
+    for case, impls in sorted(cases.items()):
+        if "ours" in impls:
+            rows += [(case, peer, impls["ours"], t, impls["ours"] / t) for peer, t in sorted(impls.items()) if peer != "ours"]
+    return rows
+
+
+def run_groups(binary, out):
+    names = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True, text=True).stdout.split()
+    groups = OrderedDict((n.split(".")[0].split("/")[0], None) for n in names)
+    print(f"bench: {len(names)} benchmarks in {len(groups)} groups")
+    runs, context = [], None
+    for g in groups:
+        start = time.time()
+        with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
+            path = f.name
+        try:
+            done = subprocess.run([binary, f"--benchmark_filter=^{g}[./]", f"--benchmark_out={path}",
+                                   "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                  text=True)
+            if done.returncode:
+                sys.exit(f"bench: {g} failed:\n{done.stderr}")
+            data = json.load(open(path))
+        finally:
+            os.unlink(path)
+        context = context or data.get("context")
+        runs += data["benchmarks"]
+        rs = [r[4] for r in ratios(data["benchmarks"])]
+        span = f"ratios {min(rs):.3f} .. {max(rs):.3f}" if rs else "no peers"
+        print(f"  {g:14} {len(data['benchmarks']):4} runs  {span:24} {time.time() - start:6.1f} s", flush=True)
+    json.dump({"context": context, "benchmarks": runs}, open(out, "w"), indent=1)
+    return runs
+
+
+def report(runs):
+    rows = ratios(runs)
+    print()
+    print("ratio = our time / the peer's time on the same case in the same run: below 1 we are faster,")
+    print("above 1 the peer is. Times are medians when the benchmarks repeat.")
+    print()
+    print(f"{'case':58} {'peer':14} {'ours ns':>14} {'peer ns':>14} {'ratio':>7}")
+    for case, peer, ours, theirs, ratio in rows:
+        print(f"{case:58} {peer:14} {ours:14.1f} {theirs:14.1f} {ratio:7.3f}")
+    if not rows:
+        return
+    by_ratio = sorted(rows, key=lambda r: r[4])
+    slower = sum(1 for r in rows if r[4] > 1)
+    print()
+    print(f"summary: {len(rows)} comparisons, {len(rows) - slower} at or below 1, {slower} above 1")
+    print("  best:  " + ", ".join(f"{c} vs {p} {r:.3f}" for c, p, _, _, r in by_ratio[:3]))
+    print("  worst: " + ", ".join(f"{c} vs {p} {r:.3f}" for c, p, _, _, r in reversed(by_ratio[-3:])))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--run":
+        report(run_groups(sys.argv[2], sys.argv[3]))
+    elif len(sys.argv) == 2:
+        report(json.load(open(sys.argv[1]))["benchmarks"])
+    else:
+        sys.exit(__doc__)

@@ -11,18 +11,20 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble\n"
+int usage(FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
+               "usage: kxasm [-o OUT.kxp] FILE.kxs     assemble (every error found, up to 20)\n"
                "       kxasm -d FILE.kxp [-o OUT.kxs]  disassemble\n"
-               "       kxasm --api                     the API listing (docs/api.md)\n");
-  return 2;
+               "       kxasm --api                     the API listing (docs/api.md)\n"
+               "       kxasm --help\n");
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kx::host;
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout, 0);
   if (argc == 2 && !std::strcmp(argv[1], "--api")) {
     Exports exports;
     std::string error;

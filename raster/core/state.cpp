@@ -7,6 +7,7 @@
 #include "pixel.h"
 #include "numeric.h"
 #include "state.h"
+#include "texture/texel_lines.h"
 
 namespace qrix {
 
@@ -154,7 +155,7 @@ KXAPI int KXCALL QRIX_Init_Lib() noexcept {
   r[2] = &read_as_rgb<Fmt555>;
   r[3] = &read_as_rgb<FmtRGB24>;
   r[4] = r[5] = r[6] = &read_as_rgb<FmtXRGB32>;
-  // The span-writer tables of the textured and sprite pipelines are built here once they exist.
+  qrix::texel::install_tables();
   return 1;
 }
 

@@ -119,14 +119,8 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
 }
 
 RowRunFn resolve_row_run(int format, int mode, int alpha) {
-  if (!kx::is_format(format)) return nullptr;
-  int m = mode_index(mode);
-  if (m < 0) return nullptr;
-  if (m == kInkAlpha) {
-    if (alpha == 0) return nullptr;
-    if (alpha == 255) m = kSolid;
-  }
-  return (g_raster.sse2 ? kFastRuns : kGenericRuns).row[format][m];
+  const int m = pixel_mode_index(format, mode, alpha);
+  return m < 0 ? nullptr : (g_raster.sse2 ? kFastRuns : kGenericRuns).row[format][m];
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {

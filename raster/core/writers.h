@@ -34,16 +34,19 @@ struct PixelTable {
 };
 extern const PixelTable kPixelWriters;
 
+// The mode index the pixel writer applies for a format and mode at ink alpha alpha (ink alpha
+// 0 draws nothing, 255 is solid); -1 when nothing is drawn.
+inline int pixel_mode_index(int format, int mode, int alpha) {
+  if (!kx::is_format(format)) return -1;
+  const int m = mode_index(mode);
+  if (m != kInkAlpha) return m;
+  return alpha == 0 ? -1 : alpha == 255 ? int(kSolid) : m;
+}
+
 // The pixel writer's function for a format and mode at ink alpha alpha; null draws nothing.
 inline PixelFn resolve_pixel(int format, int mode, int alpha) {
-  if (!kx::is_format(format)) return nullptr;
-  int m = mode_index(mode);
-  if (m < 0) return nullptr;
-  if (m == kInkAlpha) {
-    if (alpha == 0) return nullptr;
-    if (alpha == 255) m = kSolid;
-  }
-  return kPixelWriters.fn[format][m];
+  const int m = pixel_mode_index(format, mode, alpha);
+  return m < 0 ? nullptr : kPixelWriters.fn[format][m];
 }
 
 // RGB value 0xAARRGGBB to the native value of a format (the RGBForBuffer rule); other

@@ -16,19 +16,6 @@ namespace {
 using qrix::g_raster;
 using qrix::SpanRecord;
 
-ScanClip viewport_clip() {
-  const qrix::Viewport& vp = g_raster.vp;
-  return {vp.x1, vp.y1, vp.x2, vp.y2};
-}
-
-// Room for every viewport scanline: 2 x vpY2 as the span producers ask, and never fewer than
-// the viewport's height (a viewport starting above row 0 has more rows than vpY2).
-SpanRecord* span_room(const ScanClip& c) {
-  int64_t want = std::max<int64_t>(2 * int64_t(c.y2), int64_t(c.y2) - c.y1);
-  if (want > INT_MAX / int64_t(sizeof(SpanRecord))) return nullptr;
-  return qrix::get_span_scratch(int(std::max<int64_t>(want, 1)));
-}
-
 // The red, green and blue channels of PolyVerts colour, each as channel x 65536.
 struct RgbAttributes {
   static constexpr int count = 3;
@@ -36,9 +23,6 @@ struct RgbAttributes {
   int32_t value(int a, int i) const { return int32_t(((uint32_t(colour[i]) >> (16 - 8 * a)) & 255) << 16); }
 };
 
-inline int32_t pack_rgb(int32_t r, int32_t g, int32_t b) {
-  return int32_t((uint32_t(r) & 0xFF0000) | (((uint32_t(g) & 0xFF0000) | ((uint32_t(b) >> 8) & 0xFF00)) >> 8));
-}
 
 template <bool HClip>
 int flat_spans(int n, const PolyBounds& b, const ScanClip& clip, SpanRecord* out) {
@@ -62,26 +46,11 @@ int gouraud_spans(int n, const PolyBounds& b, const ScanClip& clip, SpanRecord* 
   scan_walk(n, v.x, v.y, b, RgbAttributes{v.colour}, &clip, [&](int32_t y, const Chain<3>& L, const Chain<3>& R) {
     int32_t l, r;
     int32_t cl[3] = {L.a[0], L.a[1], L.a[2]}, cr[3] = {R.a[0], R.a[1], R.a[2]};
+    if (!attribute_span_ends<HClip>(L.x, R.x, clip, l, r)) return;
     if constexpr (HClip) {
-      l = fx_trunc(L.x);
-      r = fx_trunc(R.x);
-      if (l >= clip.x2 || r < clip.x1 || r - l < 1) return;
-      // Colours move to the clipped ends along the unclipped span's per-pixel steps; the edge
-      // accumulators themselves stay as they are.
-      int32_t w = r - l, step[3];
-      for (int i = 0; i < 3; ++i) step[i] = kx::wrap_sub(cr[i], cl[i]) / w;
-      if (l < clip.x1) {
-        for (int i = 0; i < 3; ++i) cl[i] = kx::wrap_add(cl[i], kx::wrap_mul(step[i], clip.x1 - l));
-        l = clip.x1;
-      }
-      if (r >= clip.x2) {
-        for (int i = 0; i < 3; ++i) cr[i] = kx::wrap_sub(cr[i], kx::wrap_mul(step[i], r - clip.x2));
-        r = clip.x2;
-      }
-      if (r <= l) return;
-    } else {
-      l = fx_floor(L.x);
-      r = fx_floor(R.x);
+      clip_colour_ends(cl, cr, l, r, clip);
+      l = std::max(l, clip.x1);
+      r = std::min(r, clip.x2);
       if (r <= l) return;
     }
     SpanRecord& s = out[count++];
@@ -95,6 +64,19 @@ int gouraud_spans(int n, const PolyBounds& b, const ScanClip& clip, SpanRecord* 
 }
 
 }  // namespace
+
+ScanClip viewport_clip() {
+  const qrix::Viewport& vp = g_raster.vp;
+  return {vp.x1, vp.y1, vp.x2, vp.y2};
+}
+
+// Room for every viewport scanline: 2 x vpY2 as the span producers ask, and never fewer than
+// the viewport's height (a viewport starting above row 0 has more rows than vpY2).
+SpanRecord* span_room(const ScanClip& c) {
+  int64_t want = std::max<int64_t>(2 * int64_t(c.y2), int64_t(c.y2) - c.y1);
+  if (want > INT_MAX / int64_t(sizeof(SpanRecord))) return nullptr;
+  return qrix::get_span_scratch(int(std::max<int64_t>(want, 1)));
+}
 
 int polygon_mode(int mode) { return kx::draw_mode(mode, DM_SOLID); }
 

@@ -59,6 +59,22 @@ inline bool flat_span_ends(int32_t xL, int32_t xR, const ScanClip& c, int32_t& l
   return r > l;
 }
 
+// Unclipped ends of a span whose attributes move with its clipped ends (shaded and textured
+// spans): floor when the polygon lies inside, truncation when it is hclip, where a line wholly
+// outside or less than a pixel wide is skipped (false). The caller clips after moving them.
+template <bool HClip>
+inline bool attribute_span_ends(int32_t xL, int32_t xR, const ScanClip& c, int32_t& l, int32_t& r) {
+  if constexpr (HClip) {
+    l = fx_trunc(xL);
+    r = fx_trunc(xR);
+    return l < c.x2 && r >= c.x1 && r - l >= 1;
+  } else {
+    l = fx_floor(xL);
+    r = fx_floor(xR);
+    return r > l;
+  }
+}
+
 // An attribute set is what a caller adds to the walk: `count` values per chain, and
 // value(attr, vertex), the 16.16 value an edge starts from and heads for at a vertex (colour
 // channel x 65536 for Gouraud, u x 65536 + 0x8000 for texel-centred collision, ...). The line

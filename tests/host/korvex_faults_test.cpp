@@ -29,7 +29,7 @@ TEST(KorvexFaults, FileHandlesThatAreNotOpenAreRefused) {
                                                       "  invoke b, VM_FileClose, h         ; closed twice\n"
                                                       "  invoke c, VM_FileWriteL, 4096, -1, 7  ; never opened\n"
                                                       "  invoke d, VM_FileWriteL, h, -1, 7     ; closed\n"
-                                                      "  gt opened, h, 0\n"
+                                                      "  ne opened, h, 0                ; an address: any bits\n"
                                                       "  print a, b, c, d, opened\n");
   const test::Run r = run_tool("korvex", {"run", p, "--headless"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -166,6 +166,9 @@ TEST(KorvexOptions, HelpAndVersionGoToStandardOutput) {
   r = run_tool("korvex", {});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("usage: korvex run", 0), 0u);
+  r = run_tool("kxasm", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: kxasm", 0), 0u);
 }
 
 // Headless without --frames: a program that syncs forever stops after the documented default.

@@ -14,12 +14,19 @@
 #include <SDL.h>
 #define KX_HAVE_SDL 1
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace kx::host {
 namespace {
 
 #ifdef KX_HAVE_SDL
+// SDL's video drivers (mesa, dbus) keep allocations until exit: not ours to report as leaks.
 std::unique_ptr<Window> offscreen_window(std::string& why) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler keep_driver_allocations;
+#endif
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   return open_window(32, 24, "keys", why);
 }

@@ -355,16 +355,6 @@ TEST(Sorting, EqualKeysEndWhereTheReferenceLeavesThem) {
 
 // The decorated names hosts bind by: the argument bytes of every export, the memory and
 // string-core ones among them, as the committed API listing records them.
-TEST(MemoryCatalogue, DecoratedNames) {
-  const auto listed = test::committed_exports("KX_VM");
-  ASSERT_GT(listed.size(), 100u) << "docs/api.md not found or not parsed";
-  for (int i = 0; i < kx_vm_catalogue.count; ++i) {
-    const KxExport& e = kx_vm_catalogue.entries[i];
-    auto it = listed.find(e.name);
-    ASSERT_NE(it, listed.end()) << e.name << " is missing from docs/api.md";
-    EXPECT_EQ(it->second.decorated, e.decorated) << e.name;
-  }
-  EXPECT_EQ(int(listed.size()), kx_vm_catalogue.count) << "the listing names exports the catalogue lacks";
-}
+TEST(MemoryCatalogue, DecoratedNames) { test::expect_catalogue_listed(kx_vm_catalogue, "KX_VM"); }
 
 }  // namespace

@@ -79,6 +79,11 @@ TEST(RasterBinding, EveryNameTheLibraryExportsIsFoundUnderItsOwnDecoration) {
   }
   EXPECT_NE(raster.SetBuffer, nullptr);
   EXPECT_NE(raster.FastDot, nullptr);
+  // The textured entries resolve under the rasteriser's own argument lists.
+  EXPECT_NE(raster.QuadT, nullptr);
+  EXPECT_NE(raster.keptTriT, nullptr);
+  EXPECT_NE(raster.keptHoriTextureStrip, nullptr);
+  EXPECT_NE(raster.keptVertTextureStrip, nullptr);
   EXPECT_GT(bound, 10);
   clear_entries();
   for (int i = 0; i < n; ++i) EXPECT_EQ(*names[i].slot, nullptr) << names[i].decorated;

@@ -23,8 +23,6 @@ using PhongMap = void KXCALL(void* desc, int lightX, int lightY, int colour, flo
                             int ignored);
 using Light = void KXCALL(void* desc, int lightX, int lightY, float intensity, float falloff, int ignored);
 using MirrorRect = void KXCALL(void* rect, int horizontal, int vertical);
-using QuadT = void KXCALL(void* texture, int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2,
-                         int y2, int u2, int v2, int x3, int y3, int u3, int v3, void* record);
 // The type of an entry whose prototype is in kx_qrix.h.
 template <class Prototype> using Of = kx::PlainFn<Prototype>;
 }  // namespace entry
@@ -47,7 +45,8 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(DrawShape, QRIX_Draw_Shape_Span_Buffer)                    \
   X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc)                   \
   X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
-  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)
+  X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)                   \
+  X(QuadT, QRIX_QuadT)
 
 // X(member, export, type): entries KX_VM calls whose export is not in kx_qrix.h yet.
 #define KX_RASTER_CALLED_PENDING(X)                            \
@@ -58,8 +57,7 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(FillRectGreyScale, QRIX_FillRect_GreyScale, entry::GreyScale) \
   X(FillRectPhongMap, QRIX_FillRect_PhongMap, entry::PhongMap) \
   X(FillRectLight, QRIX_FillRect_Light, entry::Light)          \
-  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)            \
-  X(QuadT, QRIX_QuadT, entry::QuadT)
+  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)
 
 // X(member, export): looked up and kept, never called by KX_VM; named by their prototype.
 #define KX_RASTER_KEPT(X)                                      \
@@ -71,17 +69,17 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(QuadG, QRIX_QuadG)                                         \
   X(HoriGouraudStrip, QRIX_HoriGouraudStrip)                   \
   X(VertGouraudStrip, QRIX_VertGouraudStrip)                   \
+  X(TriT, QRIX_TriT)                                           \
+  X(HoriTextureStrip, QRIX_HoriTextureStrip)                   \
+  X(VertTextureStrip, QRIX_VertTextureStrip)                   \
   X(Rnd, KX_Rnd)
 
 // X(member, export, argument words): kept entries whose export is not in kx_qrix.h yet.
 #define KX_RASTER_KEPT_PENDING(X)                              \
-  X(TriT, QRIX_TriT, 14)                                       \
   X(TriTG, QRIX_TriTG, 17)                                     \
   X(TriTI, QRIX_TriTI, 17)                                     \
   X(QuadTG, QRIX_QuadTG, 22)                                   \
-  X(QuadTI, QRIX_QuadTI, 22)                                   \
-  X(HoriTextureStrip, QRIX_HoriTextureStrip, 8)                \
-  X(VertTextureStrip, QRIX_VertTextureStrip, 8)
+  X(QuadTI, QRIX_QuadTI, 22)
 
 // One pointer per name, null while unbound or when the library lacks the name.
 struct RasterEntries {

@@ -1,0 +1,65 @@
+// The pipeline's dispatch tables, built at compile time over formats x filters x modes.
+#include <tuple>
+#include <utility>
+#include "texture/fused_paths.h"
+#include "texture/row_writers.h"
+#include "texture/span_pipeline.h"
+
+namespace qrix::texel {
+namespace {
+
+using Formats = std::tuple<Fmt565, Fmt555, FmtRGB24, FmtXRGB32, FmtARGB32>;
+using OutModes = std::tuple<OutCopy, OutBlend, OutHalf, OutAdd, OutSub>;  // output modes 1 to 5
+
+template <class T, class D, bool Fast> constexpr void fill_fused(PipelineTables& t) {
+  t.fused[T::code][D::code][0] = &fused_copy<T, D, 0, Fast>;
+  t.fused[T::code][D::code][1] = &fused_copy<T, D, 1, Fast>;
+  // Writing the mask colour where a texel equals it is copying the texel, except where the
+  // comparison ignores bits the copy keeps (the top byte of FMT_XRGB32).
+  t.fused[T::code][D::code][2] = T::code == FMT_XRGB32 ? &fused_copy<T, D, 2, Fast> : &fused_copy<T, D, 0, Fast>;
+  if constexpr (T::code == FMT_ARGB32) {
+    t.fusedAlpha[D::code][0] = &fused_alpha<D, false, Fast>;
+    t.fusedAlpha[D::code][1] = &fused_alpha<D, true, Fast>;
+  }
+}
+
+template <class D, bool Fast, size_t... M> constexpr void fill_writers(PipelineTables& t, std::index_sequence<M...>) {
+  if constexpr (Fast) {
+    ((t.masked[M + 1][D::code] = &write_masked_rows<D, int(M) + 1, std::tuple_element_t<M, OutModes>>), ...);
+    t.filled[0][D::code] = &write_filled_rows<D, false, OutCopy>;
+    t.filled[1][D::code] = &write_filled_rows<D, true, OutHalf>;
+  } else {
+    ((t.masked[M + 1][D::code] = &write_masked<D, std::tuple_element_t<M, OutModes>>), ...);
+    t.filled[0][D::code] = &write_filled<D, OutCopy>;
+    t.filled[1][D::code] = &write_filled<D, OutHalf>;
+  }
+  t.alpha[D::code] = &write_alpha<D>;
+}
+
+template <class T> constexpr void fill_samplers(PipelineTables& t) {
+  t.sampler[T::code][0][0] = &sample_nearest<T, false>;
+  t.sampler[T::code][0][1] = &sample_nearest<T, true>;
+  t.sampler[T::code][1][0] = &sample_bilinear<T, false, false>;
+  t.sampler[T::code][1][1] = &sample_bilinear<T, true, false>;
+  t.sampler[T::code][2][0] = &sample_bilinear<T, false, true>;
+  t.sampler[T::code][2][1] = &sample_bilinear<T, true, true>;
+}
+
+template <class T, bool Fast, size_t... D> constexpr void fill_texture(PipelineTables& t, std::index_sequence<D...>) {
+  fill_samplers<T>(t);
+  (fill_fused<T, std::tuple_element_t<D, Formats>, Fast>(t), ...);
+}
+
+template <bool Fast, size_t... F> constexpr PipelineTables make_tables(std::index_sequence<F...>) {
+  PipelineTables t{};
+  (fill_texture<std::tuple_element_t<F, Formats>, Fast>(t, std::make_index_sequence<5>()), ...);
+  (fill_writers<std::tuple_element_t<F, Formats>, Fast>(t, std::make_index_sequence<5>()), ...);
+  return t;
+}
+
+}  // namespace
+
+constexpr PipelineTables kPlainTables = make_tables<false>(std::make_index_sequence<5>());
+constexpr PipelineTables kFastTables = make_tables<true>(std::make_index_sequence<5>());
+
+}  // namespace qrix::texel

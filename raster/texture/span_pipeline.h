@@ -1,0 +1,41 @@
+// The span pipeline of textured polygons, sprites and textures: sample, shade, effects, output.
+#pragma once
+#include <cstdint>
+#include "core/state.h"
+#include "kx_qrix.h"
+#include "texture/output_writers.h"
+#include "texture/samplers.h"
+#include "texture/texel_lines.h"
+
+namespace qrix::texel {
+
+// Writes n texels straight to the destination (nearest texel, no effects, the walk inside the
+// texture): a copy where test 0 copies every texel, 1 skips mask texels, 2 writes the mask
+// colour in their place; or the per-texel alpha blend, test 1 skipping mask texels.
+using FusedFn = void (*)(uint8_t* p, int n, const TexView& t, int32_t u, int32_t v, int32_t du, int32_t dv,
+                         const MaskKey& k, uint32_t maskNative);
+
+// Every inner loop of the pipeline, by format code (row 0 empty).
+struct PipelineTables {
+  SamplerFn sampler[6][3][2];    // texture format, filter (nearest, bilinear, bilinear MMX weights), compression
+  WriterFn masked[6][6];         // output mode 1..5, destination format
+  WriterFn filled[2][6];         // copy or 50 % mix, destination format
+  WriterFn alpha[6];             // destination format
+  FusedFn fused[6][6][3];        // texture format, destination format, mask test
+  FusedFn fusedAlpha[6][2];      // FMT_ARGB32 texture with per-texel alpha: destination format, mask test
+};
+
+// Plain loops (the reference the others are held to) and the fastest ones.
+extern const PipelineTables kPlainTables;
+extern const PipelineTables kFastTables;
+
+// Applies the record's effect list to the first n texels of the line buffers.
+void run_effects(const TexelPipeline& r, int n);
+
+// Draws count spans of the texture into dst through the record; nothing for a null or empty
+// texture, a null record, output mode 0 or an unknown format. inside: the producer guarantees
+// that every span's walk stays in the texture (the copy paths then skip their check).
+void draw_textured_spans(const Buffer& dst, const SurfaceDesc* texture, const SpanRecord* spans, int count,
+                         const TexelPipeline* record, bool inside = false);
+
+}  // namespace qrix::texel
