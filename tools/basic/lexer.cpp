@@ -27,6 +27,7 @@ std::string lower(std::string s) {
 
 std::vector<Token> lex(const std::string& text, int file, Diagnostics& diag) {
   std::vector<Token> out;
+  out.reserve(text.size() / 3);  // about a token per three characters of real programs
   int line = 1;
   size_t line_start = 0, i = 0;
   auto pos = [&](size_t at) { return Pos{file, line, int(at - line_start) + 1}; };
