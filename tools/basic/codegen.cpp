@@ -335,6 +335,20 @@ struct Generator {
     return d;
   }
 
+  // The strings a string array holds, last first, before the array itself goes.
+  void free_elements(const std::string& bank, const std::string& last) {
+    const Opnd off = temp(Type::Int), element = temp(Type::Int);
+    const std::string top = label(), done = label();
+    emit("mul " + off.text + ", " + last + ", 4");
+    emit("branch_lt " + off.text + ", 0, " + done);
+    place(top);
+    emit("invoke " + element.text + ", VM_PeekInt, " + bank + ", " + off.text);
+    emit("invoke _, VM_Free, " + element.text);
+    emit("sub " + off.text + ", " + off.text + ", 4");
+    emit("branch_nonneg " + off.text + ", 0, " + top);
+    place(done);
+  }
+
   // Stores `value` into the variable `to` of type `t`, converting numbers as a move does.
   void store(const Opnd& to, const Expr& value) {
     const bool same = to.type == value.type;  // then the value can be built in place
@@ -402,6 +416,7 @@ struct Generator {
           const std::string bank = var_name(*s.vars[k]), last = "n" + bank.substr(1);
           const Opnd n = expr(*s.exprs[k]);
           const Opnd bytes = temp(Type::Int);
+          if (s.vars[k]->type == Type::Str) free_elements(bank, last);
           emit("invoke _, VM_Free, " + bank);
           emit("mul " + bytes.text + ", " + n.text + ", 4");
           emit("invoke " + bank + ", VM_Alloc, " + bytes.text);
