@@ -30,6 +30,7 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("VM_OpenMemoryManager", open_memory_manager) && opt("VM_CloseMemoryManager", close_memory_manager) &&
          opt("VM_FreeALLBanks", free_all_banks) && opt("GCF_INIT", gcf_init) && opt("GCF_Retrieve", gcf_retrieve) &&
          opt("QRIX_Init_Lib", qrix_init) && opt("VM_TypedAlloc", typed_alloc) && opt("VM_BankPtr", bank_ptr) &&
+         opt("VM_BankSize", bank_size) &&
          opt("VM_NewStrFromPtr", new_str_from_ptr) && opt("VM_StrLen", str_len) &&
          opt("VM_StrFirstChrPtr", str_first_chr) && opt("KX_SetCurrentSurface", set_current_surface) &&
          opt("KX_KeyStateTable", key_state_table);

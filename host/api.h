@@ -38,6 +38,7 @@ struct Api {
   // Banks and strings.
   IntFn3* typed_alloc = nullptr;
   PtrFnI* bank_ptr = nullptr;
+  IntFn1* bank_size = nullptr;
   IntFnP* new_str_from_ptr = nullptr;
   IntFn1* str_len = nullptr;
   PtrFnI* str_first_chr = nullptr;

@@ -8,7 +8,7 @@ namespace kx::host {
 namespace {
 
 constexpr int kBankTableSize = 1024;
-constexpr int kScreenRecordBytes = 128;
+constexpr int kScreenRecordBytes = int(sizeof(ScreenMouseRecord));
 
 // Screen record fields, byte offsets the libraries read.
 enum {
@@ -104,6 +104,8 @@ bool Host::start(std::string& error) {
   // Every key up until the window reports one down.
   if (api_.key_state_table) keys_.table = static_cast<int32_t*>(api_.key_state_table());
   keys_.all_up();
+  if (!open_window_record(error)) return false;
+  step("window record in bank " + std::to_string(window_bank_) + ", mouse device in the screen record");
   // 4. The program context: one word more than the image, holding END, so running off the
   // last instruction ends the program instead of reading past the image.
   const int32_t words = int32_t(image_.code.size());
@@ -169,8 +171,10 @@ bool Host::open_screen(int width, int height, int depth, std::string& error) {
   put_ptr(record, SR_DDRAW, screen_.ddraw);
   put_ptr(record, SR_SURFACE, screen_.surface);
   put_ptr(record, SR_D3D, screen_.d3d);
+  fill_mouse_fields(record);
   api_.set_current_surface(screen_.bank);
-  if (window_) window_.reset(), window_tried_ = false;  // reopened at the new size on the next sync
+  if (hwnd_) SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+  if (window_) drop_window(), window_tried_ = false;  // reopened at the new size on the next sync
   return true;
 }
 
@@ -208,12 +212,13 @@ void Host::shut_down() {
   auto step = [&](const char* what) {
     if (opt_.trace) std::fprintf(stderr, "korvex: shut-down: %s\n", what);
   };
-  window_.reset();
+  drop_window();
   if (memory_open_ && api_.free_all_banks) {
     api_.free_all_banks();
     step("banks freed (VM_FreeALLBanks)");
   }
   screen_.bank = 0;
+  close_window_record();
   if (ctx_) {
     api_.delete_program(ctx_);
     step("program context deleted (VM_DeleteProgram)");
@@ -244,10 +249,20 @@ int Host::prepare() {
     std::fprintf(stderr, "korvex: %s: refused: %s\n", opt_.program.c_str(), error.c_str());
     return EXIT_REFUSED;
   }
+  if (!opt_.input.empty()) {
+    std::vector<uint8_t> text;
+    if (!read_file(opt_.input, text, error) ||
+        !parse_input(std::string(text.begin(), text.end()), input_.recorded, error)) {
+      std::fprintf(stderr, "korvex: %s: refused: %s\n", opt_.input.c_str(), error.c_str());
+      return EXIT_REFUSED;
+    }
+  }
   if (!start(error)) {
     std::fprintf(stderr, "korvex: start-up: %s\n", error.c_str());
     return EXIT_STARTUP;
   }
+  input_.key = [this](int code, bool down) { keys_.set(code, down); };
+  input_.replay(0);
   return 0;
 }
 

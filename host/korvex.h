@@ -7,6 +7,7 @@
 #include <vector>
 #include "api.h"
 #include "exports.h"
+#include "input.h"
 #include "kx_platform.h"
 #include "program_file.h"
 
@@ -19,6 +20,7 @@ constexpr int kDefaultFps = 60;
 struct Options {
   std::string program;
   std::string screenshot;   // PNG of the screen at the end, when set
+  std::string input;        // input file replayed by frame number, when set
   int frames = 0;           // end after this many presented frames; 0: not given
   int fps = kDefaultFps;    // pacing of sync in a window; 0: none
   int budget = 10000;       // cycle budget of each slice
@@ -51,7 +53,11 @@ class Window {
  public:
   virtual ~Window() = default;
   Keyboard* keyboard = nullptr;  // receives the window's key events when set
-  // Shows a frame of 0x00RRGGBB pixels; false once the user closed the window (or pressed Esc).
+  Input* input = nullptr;        // receives the close button and the mouse when set
+  // The SDL_Window* behind it, for the window stand-in to act on.
+  virtual void* native() = 0;
+  // Shows a frame of 0x00RRGGBB pixels; false once the run must end (Esc, or a close request
+  // while one is unread).
   virtual bool present(const uint32_t* pixels, int width, int height) = 0;
   virtual bool closed() = 0;
   virtual void wait(int ms) = 0;
@@ -123,6 +129,14 @@ class Host {
   bool stack_warned_ = false;
   Keyboard keys_;
   std::chrono::steady_clock::time_point next_frame_{};  // when a paced sync may present again
+  // The window record (its bank, the window stand-in it names) and the mouse.
+  int window_bank_ = 0;
+  HWND hwnd_ = nullptr;
+  Input input_;
+  bool open_window_record(std::string& error);
+  void fill_mouse_fields(uint8_t* record);
+  void close_window_record();
+  void drop_window();  // the SDL window goes; the window stand-in falls back to its model
 };
 
 }  // namespace kx::host

@@ -83,12 +83,14 @@ bool Host::present() {
     std::string why;
     window_ = open_window(screen_.width, screen_.height, "korvex " + opt_.program, why);
     if (window_) window_->keyboard = &keys_;
+    if (window_) window_->input = &input_;
+    if (window_ && hwnd_) KX_WindowAttachSDL(hwnd_, window_->native());
     if (!window_) {
       opt_.headless = true;
       if (opt_.trace) std::fprintf(stderr, "korvex: headless: %s\n", why.c_str());
     }
   }
-  if (!window_) return true;
+  if (!window_) return !input_.ended();
   std::vector<uint32_t> rgb;
   if (snapshot(rgb) && !window_->present(rgb.data(), screen_.width, screen_.height)) return false;
   return !window_->closed();
@@ -132,8 +134,19 @@ int32_t Host::command(int32_t pos) {
         exit_ = EXIT_ENDED;
         return -1;
       }
+      input_.replay(frames_);  // what the input file recorded for the frame that starts now
+      if (input_.ended()) {
+        exit_ = EXIT_ENDED;
+        return -1;
+      }
       pace();
       return pos + cmd::words_SYNC;
+    case CMD_SCREEN_BANK:
+      store_int(at, screen_.bank);
+      return pos + cmd::words_SCREEN_BANK;
+    case CMD_WINDOW_BANK:
+      store_int(at, window_bank_);
+      return pos + cmd::words_WINDOW_BANK;
     case CMD_KEYDOWN:
       store_int(at, keys_.down(I(at + 2)) ? 1 : 0);
       return pos + cmd::words_KEYDOWN;
@@ -196,7 +209,7 @@ int Host::loop() {
     if (next < 0 || next > last) return fault(next, "the program left its image");
     pos = next;
     if (!handoff) {
-      if (window_ && window_->closed()) return EXIT_ENDED;
+      if ((window_ && window_->closed()) || input_.ended()) return EXIT_ENDED;
       continue;
     }
     const int32_t at = pos;

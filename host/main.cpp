@@ -23,8 +23,10 @@ const char* const kHelp =
     "  --headless        no window (also when there is no display)\n"
     "  --budget N        interpreter cycles per slice (1..1073741824, default 10000)\n"
     "  --trace           start-up, each slice and hand-off, shut-down, on standard error\n"
+    "  --input F         replay the mouse, key and close events recorded in F by frame number\n"
     "\n"
-    "Esc or the close button ends a windowed run; SIGINT and SIGTERM end any run cleanly (the\n"
+    "Esc ends a windowed run; the close button asks the program to close, and a second click\n"
+    "while the first is unread ends the run. SIGINT and SIGTERM end any run cleanly (the\n"
     "screenshot is still written). Exit status: 0 ended, 1 start-up failed, 2 program or\n"
     "options refused (nothing run), 3 run-time fault.\n";
 
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
       opt.screenshot = argv[++i];
       std::string why;
       if (!screenshot_path_ok(opt.screenshot, why)) return refuse(why);
+    }
+    else if (a == "--input") {
+      if (!value) return refuse("--input needs a file name");
+      opt.input = argv[++i];
     }
     else if (a[0] == '-') return refuse("unknown option " + a);
     else if (!opt.program.empty()) return refuse("one program only: " + opt.program + " and " + a);

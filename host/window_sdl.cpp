@@ -1,5 +1,5 @@
-// The SDL2 window: the screen shown at each sync, the keyboard into the key-state table; the
-// close button and Esc end the program.
+// The SDL2 window: the screen shown at each sync, the keyboard into the key-state table, the
+// mouse and the close button to the input; Esc ends the program.
 #include <SDL.h>
 #include "key_codes.h"
 #include "korvex.h"
@@ -29,13 +29,32 @@ class SdlWindow final : public Window {
   }
   bool closed() override {
     SDL_Event e;
+    bool asked = false;  // one click brings a window close and a quit: one request
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
+      const bool close = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+      if (close || (e.type == SDL_QUIT && !asked)) {
+        asked = asked || close;
+        if (input) input->close_request();
+        else closed_ = true;
+      }
       if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !e.key.repeat) key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      if (input) mouse(e);
     }
-    return closed_;
+    return closed_ || (input && input->ended());
   }
   void wait(int ms) override { SDL_Delay(Uint32(ms)); }
+  void* native() override { return window_; }
+
+  // Moves, wheel turns (120 a notch) and buttons 1 to 4 to the mouse device.
+  void mouse(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) input->move(e.motion.xrel, e.motion.yrel);
+    if (e.type == SDL_MOUSEWHEEL) input->wheel(e.wheel.y * 120);
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      const int b = e.button.button;
+      const int index = b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : b == SDL_BUTTON_X1 ? 3 : -1;
+      input->button(index, e.type == SDL_MOUSEBUTTONDOWN);
+    }
+  }
 
   // SDL numbers scancodes by USB HID usage; the table gives each one's DirectInput code.
   void key(SDL_Scancode scancode, bool down) {

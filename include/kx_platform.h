@@ -2,6 +2,7 @@
 #ifndef KX_PLATFORM_H
 #define KX_PLATFORM_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include "kx_export.h"
 
@@ -229,8 +230,109 @@ KXAPI int KXCALL KX_DDLiveSurfaces(void) KX_NOEXCEPT;
 
 /* ---- DirectInput -------------------------------------------------------------------------- */
 
+/* A mouse device. Our own values, the names the libraries use. */
+enum {
+  DI_OK = 0,
+  DIERR_NOTACQUIRED = (int32_t)0x8007000C,     /* read before Acquire, or after Unacquire */
+  DIERR_INPUTLOST = (int32_t)0x8007001E,       /* the device was taken away; Acquire again */
+  DIERR_INVALIDPARAM = (int32_t)0x80070057,
+  DIERR_GENERIC = (int32_t)0x80004005
+};
+
+/* One read: moves since the last read, wheel move, and 0x80 in each button byte held down. */
+typedef struct DIMOUSESTATE {
+  LONG lX, lY, lZ;
+  uint8_t rgbButtons[4];
+} DIMOUSESTATE;
+
+#ifdef __cplusplus
+static_assert(sizeof(DIMOUSESTATE) == 16, "the mouse state the libraries read");
+#define KX_DIMETHOD virtual __attribute__((stdcall))
+struct IDirectInputDevice7 {
+  KX_DIMETHOD ULONG AddRef() noexcept = 0;
+  KX_DIMETHOD ULONG Release() noexcept = 0;
+  /* Starts delivering input; DI_OK, also when already acquired. */
+  KX_DIMETHOD HRESULT Acquire() noexcept = 0;
+  KX_DIMETHOD HRESULT Unacquire() noexcept = 0;
+  /* size must be 16 (a DIMOUSESTATE); moves are handed out once. */
+  KX_DIMETHOD HRESULT GetDeviceState(DWORD size, void* data) noexcept = 0;
+ protected:
+  ~IDirectInputDevice7() = default;
+};
+#undef KX_DIMETHOD
+#else
+typedef struct IDirectInputDevice7 IDirectInputDevice7;
+#endif
+
+/* Host and test side: a mouse device (count 1), fed with what the user does. Moves and wheel
+   turns add up until the next read and are dropped while the device is not acquired. */
+KXAPI IDirectInputDevice7* KXCALL KX_CreateMouseDevice(void) KX_NOEXCEPT;
+KXAPI void KXCALL KX_DIMouseMove(IDirectInputDevice7* device, int dx, int dy) KX_NOEXCEPT;
+KXAPI void KXCALL KX_DIMouseWheel(IDirectInputDevice7* device, int dz) KX_NOEXCEPT;
+/* Button 0..3 down (non-zero) or up. */
+KXAPI void KXCALL KX_DIMouseButton(IDirectInputDevice7* device, int button, int down) KX_NOEXCEPT;
+/* Takes the device away: it is no longer acquired and reads fail with DIERR_INPUTLOST until the
+   next Acquire. */
+KXAPI void KXCALL KX_DIMouseLose(IDirectInputDevice7* device) KX_NOEXCEPT;
+/* The next `count` reads fail with `result` and leave the input where it is. */
+KXAPI void KXCALL KX_DIMouseFailNext(IDirectInputDevice7* device, HRESULT result, int count) KX_NOEXCEPT;
+/* Acquire calls the device has seen. */
+KXAPI int KXCALL KX_DIMouseAcquireCount(IDirectInputDevice7* device) KX_NOEXCEPT;
+
 
 /* ---- Windows ------------------------------------------------------------------------------ */
+
+/* A window handle names a window made by KX_CreateWindow; any other value is refused (0). */
+typedef void* HWND;
+typedef void* HINSTANCE;
+typedef uint32_t UINT;
+typedef struct POINT { LONG x, y; } POINT;
+
+/* Our own 44-byte record; length must be 44 for Get and Set. */
+typedef struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;                          /* SW_SHOWNORMAL */
+  POINT ptMinPosition, ptMaxPosition;    /* -1, -1 */
+  RECT rcNormalPosition;                 /* left, top, then left + width, top + height */
+} WINDOWPLACEMENT;
+#ifdef __cplusplus
+static_assert(sizeof(WINDOWPLACEMENT) == 44 && offsetof(WINDOWPLACEMENT, rcNormalPosition) == 28,
+              "window placement layout");
+#endif
+
+enum { SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4 };
+enum { SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17 };
+enum { GWL_HINSTANCE = -6 };
+enum { SW_SHOWNORMAL = 1 };
+
+/* Moves (unless SWP_NOMOVE) and sizes (unless SWP_NOSIZE) the window; insertAfter is ignored.
+   Sizes below 1 become 1. Nonzero on success. */
+KXAPI BOOL KXCALL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) KX_NOEXCEPT;
+/* The window's placement: its position and size as rcNormalPosition. */
+KXAPI BOOL KXCALL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) KX_NOEXCEPT;
+/* Moves and sizes the window to rcNormalPosition (right < left, bottom < top give size 1). */
+KXAPI BOOL KXCALL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) KX_NOEXCEPT;
+/* SM_CXFULLSCREEN, SM_CYFULLSCREEN: the display's usable width and height; 0 for other codes. */
+KXAPI int KXCALL GetSystemMetrics(int index) KX_NOEXCEPT;
+/* Copies at most max - 1 characters of the title and a terminator; the count copied. */
+KXAPI int KXCALL GetWindowTextA(HWND window, char* text, int max) KX_NOEXCEPT;
+KXAPI BOOL KXCALL SetWindowTextA(HWND window, const char* text) KX_NOEXCEPT;
+/* GWL_HINSTANCE: the program's module handle (every window belongs to the program); 0 otherwise. */
+KXAPI LONG KXCALL GetWindowLongA(HWND window, int index) KX_NOEXCEPT;
+
+/* Host and test side. A window is a model with a placement and a title; attached to an SDL
+   window (an SDL_Window*, when the platform was built with SDL2) the calls act on that window
+   and read it back, and the metrics are the display's usable size. */
+KXAPI HWND KXCALL KX_CreateWindow(const char* title, int x, int y, int width, int height) KX_NOEXCEPT;
+KXAPI void KXCALL KX_DestroyWindow(HWND window) KX_NOEXCEPT;
+/* 1 when attached. What the program set before (title, placement) is applied to the SDL window;
+   otherwise the model takes the SDL window's own. */
+KXAPI int KXCALL KX_WindowAttachSDL(HWND window, void* sdlWindow) KX_NOEXCEPT;
+/* Back to the model, keeping the last placement and title; before the SDL window goes. */
+KXAPI void KXCALL KX_WindowDetach(HWND window) KX_NOEXCEPT;
+/* The usable display size without SDL (1920 x 1080 until set). */
+KXAPI void KXCALL KX_SetScreenMetrics(int width, int height) KX_NOEXCEPT;
 
 
 #endif

@@ -714,6 +714,109 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_N
 
 /* ---- Window and mouse -------------------------------------------------------------------- */
 
+struct IDirectInputDevice7;
+
+/* Window record (a host-made bank of at least 164 bytes); the gaps are the host's. */
+typedef struct WindowRecord {
+  int32_t host0[2];
+  void* handle;                        /* HWND */
+  int32_t host12;
+  struct {                             /* a 44-byte WINDOWPLACEMENT, refreshed by the operations */
+    uint32_t length, flags, showCmd;
+    int32_t minX, minY, maxX, maxY;
+    int32_t left, top, right, bottom;  /* rcNormalPosition */
+  } placement;
+  int32_t host60[25];
+  int32_t closeRequests;               /* the host adds one per close request */
+} WindowRecord;
+
+/* The screen surface record (bank type 8) with its mouse fields, at least 180 bytes. */
+typedef struct ScreenMouseRecord {
+  ScreenSurfaceRecord surface;
+  int32_t hasMouse;                    /* non-zero when there is a mouse device */
+  struct IDirectInputDevice7* mouse;
+  int32_t host104[8];
+  int32_t frozen;                      /* non-zero: updates leave x, y and their moves alone */
+  int32_t host140[2];
+  int32_t x, y;                        /* 0 <= x < width, 0 <= y < height */
+  int32_t wheel;                       /* accumulated by KX_MouseZ */
+  int32_t buttons;                     /* bit 0 button 1 .. bit 3 button 4 */
+  int32_t moveX, moveY, moveZ;         /* of the last update */
+  int32_t acquired;
+} ScreenMouseRecord;
+
+KX_LAYOUT_CHECK(offsetof(WindowRecord, handle) == 8 && offsetof(WindowRecord, placement) == 16 &&
+                offsetof(WindowRecord, placement.left) == 44 && offsetof(WindowRecord, placement.bottom) == 56 &&
+                offsetof(WindowRecord, closeRequests) == 160 && sizeof(WindowRecord) == 164,
+                "window record layout");
+KX_LAYOUT_CHECK(offsetof(ScreenMouseRecord, hasMouse) == 96 && offsetof(ScreenMouseRecord, mouse) == 100 &&
+                offsetof(ScreenMouseRecord, frozen) == 136 && offsetof(ScreenMouseRecord, x) == 148 &&
+                offsetof(ScreenMouseRecord, wheel) == 156 && offsetof(ScreenMouseRecord, buttons) == 160 &&
+                offsetof(ScreenMouseRecord, moveX) == 164 && offsetof(ScreenMouseRecord, acquired) == 176 &&
+                sizeof(ScreenMouseRecord) == 180,
+                "screen mouse fields");
+
+/* Window record operations; index 0 or a bank too small for the record does nothing (0). */
+KXAPI void KXCALL KX_PositionWindow(int window, int x, int y) KX_NOEXCEPT;
+/* Sizes the window to width x height. */
+KXAPI void KXCALL KX_SizeWindow(int window, int width, int height) KX_NOEXCEPT;
+/* Centres the window on the usable display, keeping its size. */
+KXAPI void KXCALL KX_CenterWindow(int window) KX_NOEXCEPT;
+/* Places the window over the whole usable display. */
+KXAPI void KXCALL KX_FullScreenWindow(int window) KX_NOEXCEPT;
+/* Left edge of the window (its placement refreshed into the record first). */
+KXAPI int KXCALL KX_GetWindowX(int window) KX_NOEXCEPT;
+/* Top edge of the window. */
+KXAPI int KXCALL KX_GetWindowY(int window) KX_NOEXCEPT;
+/* Width of the window. */
+KXAPI int KXCALL KX_GetWindowWidth(int window) KX_NOEXCEPT;
+/* Height of the window. */
+KXAPI int KXCALL KX_GetWindowHeight(int window) KX_NOEXCEPT;
+/* The window handle (HWND) the record names. */
+KXAPI void* KXCALL KX_GetWindowHandle(int window) KX_NOEXCEPT;
+/* 1 and one close request fewer when there is one, else 0. */
+KXAPI int KXCALL KX_GetWindowClose(int window) KX_NOEXCEPT;
+/* The title (at most 1023 characters) into the string, grown to 1024 first. */
+KXAPI void KXCALL KX_GetWindowTitle(int window, int string) KX_NOEXCEPT;
+/* Titles the window with the string's characters. */
+KXAPI void KXCALL KX_SetWindowTitle(int window, int string) KX_NOEXCEPT;
+
+/* Raw window handle operations. */
+KXAPI int KXCALL KX_PositionHWND(void* hwnd, int x, int y) KX_NOEXCEPT;
+/* Left edge of the window by handle. */
+KXAPI int KXCALL KX_GetHWNDX(void* hwnd) KX_NOEXCEPT;
+/* Top edge of the window by handle. */
+KXAPI int KXCALL KX_GetHWNDY(void* hwnd) KX_NOEXCEPT;
+/* Places the window at (x, y) with the size; the result of SetWindowPlacement. */
+KXAPI int KXCALL KX_ShapeHWND(void* hwnd, int x, int y, int width, int height) KX_NOEXCEPT;
+/* The window's application instance, kept as the process's; 0 for a zero handle. */
+KXAPI void* KXCALL KX_GetHinstance(void* hwnd) KX_NOEXCEPT;
+
+/* Mouse operations on a screen record; index 0, a bad index or no device: 0. */
+KXAPI int KXCALL KX_MouseAquire(int screen) KX_NOEXCEPT;
+/* Reads the device: moves, clamped position, wheel move, buttons; 1 on success. */
+KXAPI int KXCALL KX_MouseUpdateInputState(int screen) KX_NOEXCEPT;
+/* Button bits of the last update, 0 when not positive. */
+KXAPI int KXCALL KX_MouseButton(int screen) KX_NOEXCEPT;
+/* Mouse x, 0 <= x < screen width. */
+KXAPI int KXCALL KX_MouseX(int screen) KX_NOEXCEPT;
+/* Mouse y, 0 <= y < screen height. */
+KXAPI int KXCALL KX_MouseY(int screen) KX_NOEXCEPT;
+/* Adds the last wheel move to the accumulated wheel value and returns it. */
+KXAPI int KXCALL KX_MouseZ(int screen) KX_NOEXCEPT;
+/* The last move, cleared by the read. */
+KXAPI int KXCALL KX_MouseMoveX(int screen) KX_NOEXCEPT;
+/* The last y move, cleared by the read. */
+KXAPI int KXCALL KX_MouseMoveY(int screen) KX_NOEXCEPT;
+/* The last wheel move, cleared by the read. */
+KXAPI int KXCALL KX_MouseMoveZ(int screen) KX_NOEXCEPT;
+
+/* The first function key held down, 1 (F1) to 12 (F12), from the key-state table; 0 for none. */
+KXAPI int KXCALL KX_KeyStateFKEYS(void) KX_NOEXCEPT;
+/* Entry n of the debug table (64 entries, nothing fills them); 0 outside it. */
+KXAPI int KXCALL KX_WindowDebug(int n) KX_NOEXCEPT;
+/* KX_WindowDebug under its second name. */
+KXAPI int KXCALL KX_WindowDebug2(int n) KX_NOEXCEPT;
 
 /* Our addition: the key-state table, 256 entries of 8 bytes indexed by DirectInput key code; an
    entry's first 32-bit word is 0 while its key is held down and 1 while it is up. The host
@@ -725,6 +828,167 @@ KXAPI void* KXCALL KX_KeyStateTable(void) KX_NOEXCEPT;
 
 
 /* ---- Tile maps, mesh projection and geometry --------------------------------------------- */
+
+/* A map (bank type 13) is a numbered set of levels 0..levels; each level (bank type 14) owns a
+   cell bank of (width + 1) x (height + 1) 32-bit cells. */
+enum { KX_BANK_MAP = 13, KX_BANK_MAP_LEVEL = 14 };
+
+typedef struct MapRecord {
+  int32_t reserved0, reserved4;        /* 0 */
+  int32_t levels;                      /* L: level numbers 0..L are valid */
+  int32_t levelTable;                  /* bank of L + 1 ints, each a level bank or 0 */
+} MapRecord;
+
+typedef struct MapLevelRecord {
+  int32_t one;                         /* 1 */
+  int32_t reserved4;
+  int32_t width, height;
+  int32_t reserved16;
+  int32_t cells;                       /* bank of (width + 1) x (height + 1) cells */
+  int32_t reserved24;
+} MapLevelRecord;
+
+KX_LAYOUT_CHECK(offsetof(MapRecord, levels) == 8 && offsetof(MapRecord, levelTable) == 12 && sizeof(MapRecord) == 16,
+                "map record layout");
+KX_LAYOUT_CHECK(offsetof(MapLevelRecord, width) == 8 && offsetof(MapLevelRecord, height) == 12 &&
+                offsetof(MapLevelRecord, cells) == 20 && sizeof(MapLevelRecord) == 28,
+                "map level record layout");
+
+/* A new map with levels 0..L and an empty level table; 0 for L < 0 or when it cannot be made. */
+KXAPI int KXCALL KX_MapCreate(int ignored, int levels) KX_NOEXCEPT;
+/* Frees the map with its level table, levels and cell banks; 1 when it was a map, else 0. */
+KXAPI int KXCALL KX_MapDelete(int map) KX_NOEXCEPT;
+/* Replaces level n by a new width x height level, or only removes it when removeOnly != 0. 0. */
+KXAPI int KXCALL KX_MapCreateLevel(int map, int level, int width, int height, int removeOnly) KX_NOEXCEPT;
+/* Frees level n and its cell bank. 0. */
+KXAPI int KXCALL KX_MapDeleteLevel(int map, int level) KX_NOEXCEPT;
+/* Address of level n's record, 0 when there is none. */
+KXAPI MapLevelRecord* KXCALL KX_MapGetLevelPtr(int map, int level) KX_NOEXCEPT;
+/* L of the map, 0 for a bad index. */
+KXAPI int KXCALL KX_MapGetLevels(int map) KX_NOEXCEPT;
+/* Width or height of level n, 0 when there is none. */
+KXAPI int KXCALL KX_MapGetLevelWidth(int map, int level) KX_NOEXCEPT;
+/* Height of level n, 0 when there is none. */
+KXAPI int KXCALL KX_MapGetLevelHeight(int map, int level) KX_NOEXCEPT;
+
+/* Angle and segment maths on 32-bit floats, angles in degrees. */
+
+/* Radians to degrees with the single-precision constant 57.295776. */
+KXAPI float KXCALL Math_fRadToDegree(float radians) KX_NOEXCEPT;
+/* Degrees to radians with the single-precision constant 0.017453292. */
+KXAPI float KXCALL Math_fDegreeToRad(float degrees) KX_NOEXCEPT;
+/* -1, 0 or 1. */
+KXAPI int KXCALL Math_SgnL(int n) KX_NOEXCEPT;
+/* Ceiling as an integer (out of range: INT32_MIN). */
+KXAPI int KXCALL Math_Ceil(float f) KX_NOEXCEPT;
+/* Floor as an integer (out of range: INT32_MIN). */
+KXAPI int KXCALL Math_Floor(float f) KX_NOEXCEPT;
+/* a modulo 360, negative remainders moved up by 360. */
+KXAPI float KXCALL Math_WrapAngle(float a) KX_NOEXCEPT;
+/* Cosine of degrees (taken to radians with the double constant 0.017453292519444445). */
+KXAPI float KXCALL Math_CosH(float a) KX_NOEXCEPT;
+/* Sine of degrees. */
+KXAPI float KXCALL Math_SinH(float a) KX_NOEXCEPT;
+/* Tangent of degrees. */
+KXAPI float KXCALL Math_TanH(float a) KX_NOEXCEPT;
+/* Direction from point 1 to point 2 in [0, 360). */
+KXAPI float KXCALL Math_GetAngle2D(float x1, float y1, float x2, float y2) KX_NOEXCEPT;
+/* The smaller angle between a and b, 0..180. */
+KXAPI float KXCALL Math_AngleDifference(float a, float b) KX_NOEXCEPT;
+/* 0 within the tolerance ahead, else 1 or -1: the way to turn from current towards target. */
+KXAPI float KXCALL Math_TurnDirection(float current, float target, float tolerance) KX_NOEXCEPT;
+/* Math_TurnDirection from the wrapped heading towards point 2. */
+KXAPI float KXCALL Math_RotateToPoint(float x1, float y1, float angle, float x2, float y2, float tolerance) KX_NOEXCEPT;
+/* 1 when the segments (four floats x1, y1, x2, y2 each) cross, ends included; 0 when not or parallel. */
+KXAPI int KXCALL Math_LinesHit(const float* line1, const float* line2) KX_NOEXCEPT;
+/* As Math_LinesHit, storing the crossing point (two floats) when they cross. */
+KXAPI int KXCALL Math_LinesIntersect(const float* line1, const float* line2, float* point) KX_NOEXCEPT;
+
+/* Mesh records, shared by position with the host and plug-ins. */
+typedef struct MeshRecord {
+  int32_t reserved0, reserved4;
+  int32_t vertexCount;
+  int32_t reserved12;
+  int32_t vertices;                    /* bank of vertexCount MeshVertex records */
+  int32_t faceCount;                   /* must be above 0 */
+  int32_t reserved24;
+  int32_t faces;                       /* bank of faceCount MeshFace records */
+  int32_t reserved32;
+  int32_t windingCull;                 /* non-zero: drop triangles whose orientation is above 0 */
+} MeshRecord;
+
+typedef struct MeshVertex {
+  float x, y, z;
+  int32_t carried[3];                  /* copied into the projected vertex cache */
+} MeshVertex;
+
+typedef struct MeshCorner {
+  int32_t vertex;                      /* index into the vertex array */
+  int32_t values[3];                   /* copied into the triangle cache */
+  int32_t unused;
+} MeshCorner;
+
+typedef struct MeshFace {
+  int32_t corners;                     /* 3 or 4; other counts yield nothing */
+  MeshCorner corner[4];
+} MeshFace;
+
+typedef struct MeshCamera {
+  int32_t reserved0;
+  float x, y, z;
+  float a, b, c;                       /* degrees */
+  int32_t reserved28[3];
+  int32_t mode;                        /* 0 or 1 */
+  int32_t noRotation;                  /* mode 0: non-zero leaves the vertices unrotated */
+  float focalX, focalY;
+  float centreX, centreY;
+} MeshCamera;
+
+/* Projected vertex cache entry i belongs to vertex i. */
+typedef struct ProjectedVertex {
+  float screenX, screenY;
+  float rawX, rawY;                    /* written only by the untransformed form */
+  float depth;
+  int32_t carried[3];
+} ProjectedVertex;
+
+/* Triangle cache: three corners per triangle. */
+typedef struct TriangleCorner {
+  float screenX, screenY, depth;
+  int32_t unused3;
+  int32_t value3;                      /* the face corner's third value */
+  int32_t unused5;
+  int32_t value1, value2;              /* the face corner's first and second values */
+} TriangleCorner;
+
+KX_LAYOUT_CHECK(offsetof(MeshRecord, vertexCount) == 8 && offsetof(MeshRecord, vertices) == 16 &&
+                offsetof(MeshRecord, faceCount) == 20 && offsetof(MeshRecord, faces) == 28 &&
+                offsetof(MeshRecord, windingCull) == 36 && sizeof(MeshRecord) == 40,
+                "mesh record layout");
+KX_LAYOUT_CHECK(sizeof(MeshVertex) == 24 && sizeof(MeshCorner) == 20 && sizeof(MeshFace) == 84 &&
+                offsetof(MeshFace, corner) == 4, "vertex and face layout");
+KX_LAYOUT_CHECK(offsetof(MeshCamera, x) == 4 && offsetof(MeshCamera, a) == 16 && offsetof(MeshCamera, mode) == 40 &&
+                offsetof(MeshCamera, noRotation) == 44 && offsetof(MeshCamera, focalX) == 48 &&
+                offsetof(MeshCamera, centreX) == 56 && sizeof(MeshCamera) == 64,
+                "camera record layout");
+KX_LAYOUT_CHECK(sizeof(ProjectedVertex) == 32 && offsetof(ProjectedVertex, depth) == 16 &&
+                sizeof(TriangleCorner) == 32 && offsetof(TriangleCorner, value3) == 16 &&
+                offsetof(TriangleCorner, value1) == 24, "cache entry layouts");
+
+enum { KX_VERTEX_CACHE_ENTRIES = 100000, KX_TRIANGLE_CACHE_ENTRIES = 300000 };
+enum { KX_MESH_NEAR = 1, KX_MESH_FAR = 70000 };
+
+/* Projects every vertex of the mesh into the vertex cache (project = 0: camera-relative only;
+   a camera may then be 0). A mesh of more than 100000 vertices is refused. 1. */
+KXAPI int KXCALL VM_MeshProjectVertex(int mesh, const MeshCamera* camera, int project) KX_NOEXCEPT;
+/* Projects the mesh (through the camera when one is given) and writes its visible faces into
+   the triangle cache; the number of corners written (3 per triangle), 0 for a bad mesh. */
+KXAPI int KXCALL VM_MeshTranslateToVertexCache(int mesh, const MeshCamera* camera) KX_NOEXCEPT;
+/* Our addition: the caches' addresses and sizes in entries (cache 0 the projected vertices,
+   cache 1 the triangle corners); 0 for another number. */
+KXAPI void* KXCALL VM_MeshCachePtr(int cache) KX_NOEXCEPT;
+/* Entries of cache 0 (100000) or 1 (300000); 0 for another number. */
+KXAPI int KXCALL VM_MeshCacheEntries(int cache) KX_NOEXCEPT;
 
 
 #endif

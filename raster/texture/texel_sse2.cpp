@@ -61,9 +61,21 @@ template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, 
     using S = AlphaScale<D>;
     const __m128i zero = _mm_setzero_si128(), key = _mm_set1_epi32(int(k.native));
     const __m128i top = _mm_set1_epi32(S::copy - 1);
+    // Quick tests on the alpha bytes first: four of alpha 255 are copied (unless the mask colour
+    // itself has alpha 255 and could be among them), four of alpha 0 left.
+    const bool opaqueKey = (k.native >> 24) == 255 && Test;
+    const __m128i ones = _mm_set1_epi32(-1);
     int i = 0;
     for (; i + 4 <= n; i += 4, s += 16, p += 4 * D::bpp) {
       const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const int full = _mm_movemask_epi8(_mm_cmpeq_epi8(t, ones)) & 0x8888;
+      if (full == 0x8888 && !opaqueKey) {
+        if constexpr (D::bpp == 4) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), t);
+          continue;
+        }
+      }
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(t, zero)) & 0x8888) == 0x8888) continue;
       const __m128i a = _mm_srli_epi32(t, 24 + S::shift);
       __m128i skip = _mm_cmpeq_epi32(_mm_srli_epi32(t, 24), zero);
       if constexpr (Test) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(t, key));

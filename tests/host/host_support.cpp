@@ -67,6 +67,14 @@ std::string example_program(const std::string& name) {
   return program_file(name, read_text(source_dir() + "/examples/" + name + ".kxs"));
 }
 
+void expect_pixels(const std::vector<uint32_t>& rgb, int width, const std::vector<Pixel>& expected) {
+  for (const Pixel& p : expected) {
+    const size_t at = size_t(p.y) * size_t(width) + size_t(p.x);
+    ASSERT_LT(at, rgb.size()) << p.what;
+    EXPECT_EQ(rgb[at], p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+  }
+}
+
 const Exports* exports() {
   static Exports ex;
   static const bool loaded = [] {

@@ -1,5 +1,6 @@
 // Helpers of the host tests: paths, assembling examples, running korvex as a user would.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "assembler.h"
@@ -32,6 +33,15 @@ struct Run {
 // Without a display unless `env` ("NAME=value" entries) sets one.
 Run run_tool(const std::string& tool, const std::vector<std::string>& args, unsigned seconds = 60,
              const std::vector<std::string>& env = {});
+
+// A pixel a picture should have, and what it shows.
+struct Pixel {
+  int x, y;
+  uint32_t rgb;
+  const char* what;
+};
+// Expects each pixel of a picture `width` pixels wide (0x00RRGGBB, as read_png gives it).
+void expect_pixels(const std::vector<uint32_t>& rgb, int width, const std::vector<Pixel>& expected);
 
 // Decoded PNG as 0x00RRGGBB; false when the file is missing or not a PNG.
 bool read_png(const std::string& path, std::vector<uint32_t>& rgb, int& width, int& height);

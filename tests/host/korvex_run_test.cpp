@@ -91,12 +91,6 @@ TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
   for (const std::string& f : {p, s, ret}) std::remove(f.c_str());
 }
 
-struct Pixel {
-  int x, y;
-  uint32_t rgb;
-  const char* what;
-};
-
 TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
   const std::string png = test::temp_path("demo.png");
   const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
@@ -106,7 +100,7 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
   ASSERT_TRUE(test::read_png(png, rgb, w, h));
   ASSERT_EQ(w, 320);
   ASSERT_EQ(h, 240);
-  const Pixel expected[] = {
+  test::expect_pixels(rgb, 320, {
       {300, 10, 0x202040, "background"},
       {30, 80, 0xFF0000, "solid box"},
       {35, 35, 0xFFA000, "add over the red box"},
@@ -123,9 +117,7 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
       {315, 200, 0xFFFFFF, "clipped line, right end"},
       {136, 222, 0xFF8000, "sliding box after 29 steps of 4 pixels"},
       {120, 222, 0x202040, "where the sliding box was a frame earlier"},
-  };
-  for (const Pixel& p : expected)
-    EXPECT_EQ(rgb[size_t(p.y) * 320 + size_t(p.x)], p.rgb) << p.what << " at (" << p.x << ", " << p.y << ")";
+  });
   std::remove(png.c_str());
 }
 
