@@ -76,30 +76,40 @@ TEST(KxBasic, ExamplesCompileAndRun) {
   }
 }
 
-// The BASIC demo draws what the assembly demo draws, frame for frame.
-TEST(KxBasic, DemoDrawsTheSameFramesAsTheAssemblyDemo) {
-  const std::string kxp = test::temp_path("demo_basic.kxp");
-  ASSERT_EQ(test::run_tool("kxbasic", {test::source_dir() + "/examples/demo.kxb", "-o", kxp}).status, 0);
-  const std::string asm_kxp = test::example_program("demo");
-  for (const char* frames : {"1", "7"}) {
-    SCOPED_TRACE(frames);
-    const std::string a = test::temp_path("demo_basic.png"), b = test::temp_path("demo_asm.png");
-    ASSERT_EQ(test::run_tool("korvex", {"run", kxp, "--headless", "--frames", frames, "--screenshot", a}).status, 0);
-    ASSERT_EQ(test::run_tool("korvex", {"run", asm_kxp, "--headless", "--frames", frames, "--screenshot", b}).status, 0);
-    std::vector<uint32_t> pa, pb;
-    int wa = 0, ha = 0, wb = 0, hb = 0;
-    ASSERT_TRUE(test::read_png(a, pa, wa, ha));
-    ASSERT_TRUE(test::read_png(b, pb, wb, hb));
-    EXPECT_EQ(wa, 320);
-    EXPECT_EQ(ha, 240);
-    EXPECT_EQ(wa, wb);
-    EXPECT_EQ(ha, hb);
-    EXPECT_TRUE(pa == pb) << "the frames differ";
-    std::remove(a.c_str());
-    std::remove(b.c_str());
+// Examples written both ways: the BASIC version prints and draws what the assembly version does,
+// frame for frame (the tile map with its recorded input).
+TEST(KxBasic, ExamplesInBothLanguagesPrintAndDrawTheSame) {
+  const struct {
+    const char* name;
+    std::vector<const char*> frames;
+    bool input;
+  } cases[] = {{"demo", {"1", "7"}, false}, {"tilemap", {"3", "20"}, true}, {"cube", {"1", "40"}, false}};
+  for (const auto& c : cases) {
+    const std::string kxp = test::temp_path(std::string(c.name) + "_basic.kxp");
+    ASSERT_EQ(test::run_tool("kxbasic", {test::source_dir() + "/examples/" + c.name + ".kxb", "-o", kxp}).status, 0);
+    const std::string asm_kxp = test::example_program(c.name);
+    for (const char* frames : c.frames) {
+      SCOPED_TRACE(std::string(c.name) + " after " + frames + " frames");
+      std::vector<uint32_t> pixels[2];
+      std::string out[2];
+      for (int k = 0; k < 2; ++k) {
+        const std::string png = test::temp_path(std::string(c.name) + (k ? "_asm.png" : "_basic.png"));
+        std::vector<std::string> args = {"run", k ? asm_kxp : kxp, "--headless", "--frames", frames, "--screenshot", png};
+        if (c.input) args.insert(args.end(), {"--input", test::source_dir() + "/examples/" + c.name + ".input"});
+        const ToolRun r = test::run_tool("korvex", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        out[k] = r.out;
+        int w = 0, h = 0;
+        ASSERT_TRUE(test::read_png(png, pixels[k], w, h));
+        EXPECT_EQ(w * h, 320 * 240);
+        std::remove(png.c_str());
+      }
+      EXPECT_EQ(out[0], out[1]);
+      EXPECT_TRUE(pixels[0] == pixels[1]) << "the frames differ";
+    }
+    std::remove(kxp.c_str());
+    std::remove(asm_kxp.c_str());
   }
-  std::remove(kxp.c_str());
-  std::remove(asm_kxp.c_str());
 }
 
 struct Wrong {
