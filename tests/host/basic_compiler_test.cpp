@@ -156,6 +156,7 @@ TEST(KxBasic, WrongProgramsAreReportedWithTheirPosition) {
       {"FUNCTION f(a)\nRETURN a\nEND FUNCTION\nPRINT f(1, 2)\n", "4:7: error: f takes 1 argument, found 2"},
       {"FUNCTION f$(a$)\nRETURN a$\nEND FUNCTION\nPRINT f$(1)\n", "4:10: error: type mismatch: parameter a$ of f$ takes a string, found an integer"},
       {"GOTO nowhere\n", "1:1: error: no label nowhere outside the functions"},
+      {"FUNCTION f(a)\nGOSUB sub\nsub:\nEND FUNCTION\n", "2:1: error: GOSUB inside a FUNCTION (call a FUNCTION instead)"},
       {"CONST K = 1\nK = 2\n", "2:1: error: K is a constant"},
       {"CONST K = x\n", "1:11: error: a constant needs a value known when compiling (a number, a text or a constant)"},
       {"RETURN 5\n", "1:1: error: RETURN with a value outside a FUNCTION"},

@@ -438,6 +438,11 @@ struct Checker {
       }
       case Stmt::Goto:
       case Stmt::Gosub:
+        // Inside a function RETURN ends the function, so a subroutine there could never come back.
+        if (s.kind == Stmt::Gosub && fn) {
+          diag.error(s.pos, "GOSUB inside a FUNCTION (call a FUNCTION instead)");
+          return;
+        }
         if (!labels.count(lower(s.text))) diag.error(s.pos, "no label " + s.text + (fn ? " in this function" : " outside the functions"));
         return;
       case Stmt::Return:
