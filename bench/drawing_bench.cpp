@@ -4,6 +4,7 @@
 #include "graphics/raster_entries.h"
 #include "kx_platform.h"
 #include "kx_vm.h"
+#include "screen_record.h"
 
 namespace {
 
@@ -24,20 +25,10 @@ struct Screen {
     if (auto init = reinterpret_cast<int KXCALL (*)()>(GetProcAddress(LoadLibraryA("KX_QRIX.dll"), "_QRIX_Init_Lib@0")))
       init();
     ddraw = KX_CreateDirectDraw(kW, kH, 4);
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    ddraw->CreateSurface(&desc, &surface, nullptr);
+    surface = test::create_primary(ddraw);
     bank = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
     auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(bank));
-    r->size = SurfaceSize{kW, kH, 32};
-    r->viewport = Viewport{0, 0, kW, kH};
-    r->lock.format = 4;
-    r->imageType = ImageType{KX_IMAGE_DDRAW, KX_SURFACE_DDRAW};
-    r->ddraw = ddraw;
-    r->surface = surface;
+    test::fill_screen_record(r, kW, kH, 4, ddraw, surface);
     lock = &r->lock;
     // An in-memory FX image of the same size, where a solid box is the rasteriser's fill.
     image = VM_TypedAlloc(sizeof(ImageRecord), KX_BANK_IMAGE, 0);

@@ -1,8 +1,10 @@
 // The rasteriser on fuzzed calls: primitives, polygons, strips, the shape buffer, textured
-// polygons, sprites, textures and texture strips with fuzzed coordinates, modes, formats,
-// viewports, texel-effect records and texture descriptors, drawing into a buffer ringed by guard
-// bytes. Texture pointers are always valid (callers must keep them so); the texture has a block
-// of its own, so a read past it is caught by the sanitizer.
+// polygons, sprites, textures and texture strips, blits, BlitFX and the rectangle effects with
+// fuzzed coordinates, modes, formats, viewports, texel-effect records and texture descriptors,
+// drawing into buffers ringed by guard bytes. Texture pointers are always valid (callers must keep
+// them so); the texture has a block of its own, so a read past it is caught by the sanitizer.
+// Blit source rectangles stay inside the source, as callers guarantee.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -45,6 +47,29 @@ int mode(Input& in) {
   static const int modes[] = {0, 1, 2, 3, DM_INKALPHA, DM_HALF, DM_ADD, DM_SUB, DM_AND, DM_OR, DM_XOR, DM_MUL, DM_REVSUB};
   uint8_t b = in.byte();
   return b < 240 ? modes[b % 13] | (b & 1) : in.i32();
+}
+
+// A source or blend-source plane: any format and size, guard bytes around it.
+struct Plane {
+  int format, bpp, w, h, pitch;
+  std::vector<uint8_t> mem;
+  explicit Plane(Input& in) : format(in.range(1, 5)), bpp(kBytes[format]), w(in.range(1, 40)), h(in.range(1, 40)) {
+    pitch = w * bpp + in.range(0, 3);
+    mem.assign(size_t(pitch) * h + 2 * kGuard, kGuardByte);
+    for (int i = 0; i < pitch * h; ++i) mem[kGuard + i] = uint8_t(i * 13 + 5);
+  }
+  uint8_t* origin() { return mem.data() + kGuard; }
+  bool intact() const {
+    for (int i = 0; i < kGuard; ++i)
+      if (mem[i] != kGuardByte || mem[mem.size() - 1 - i] != kGuardByte) return false;
+    return true;
+  }
+};
+
+int effect(Input& in) {
+  static const int effects[] = {0, 1, 32, 33, 64, 128, 1024, 8192, 16384, 16385, 2, 4096};
+  const uint8_t b = in.byte();
+  return b < 240 ? effects[b % 12] : in.i32();
 }
 
 }  // namespace
@@ -93,9 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto tc = [&] { return in.coordinate(-2, 42); };  // texel coordinates
   auto fx = [&] { return in.byte() & 1 ? in.i32() : in.range(-4 << 16, 44 << 16); };  // 16.16 texel coordinates
   QRIX_SetMMXState(in.byte() & 1);
+  // Source and blend source of blits (the blend source as large as the source), and descriptors
+  // of the destination and the source for the effects.
+  Plane src(in), blend(in);
+  blend.w = src.w, blend.h = src.h, blend.pitch = std::max(blend.pitch, src.w * blend.bpp);
+  blend.mem.assign(size_t(blend.pitch) * blend.h + 2 * kGuard, kGuardByte);
+  QRIX_SetSrcBuffer(src.origin(), src.pitch, src.format);
+  QRIX_SetSrcBlendBuffer(blend.origin(), blend.pitch, blend.format);
+  SurfaceDesc* dd = QRIX_AllocSurfaceDesc(format, origin, flipped ? -pitch : pitch, w, h);
+  SurfaceDesc* sd = QRIX_AllocSurfaceDesc(src.format, src.origin(), src.pitch, src.w, src.h);
+  QRIX_SetSurfaceDescVP(dd, vx1, vy1, vx2, vy2);
+  QRIX_SetSurfaceDescMaskColour(sd, in.i32());
+  auto src_rect = [&](int& x1, int& y1, int& x2, int& y2) {
+    x1 = in.range(0, src.w - 1), y1 = in.range(0, src.h - 1);
+    x2 = in.range(x1 - 1, src.w), y2 = in.range(y1 - 1, src.h);
+  };
+  std::vector<int> rowBuffer(64);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
     const int col = in.i32();
-    const int op = in.byte() % 34;
+    const int op = in.byte() % 44;
     if (trace) std::fprintf(stderr, "step %d: call %d\n", step, op);
     if (step && trace && !guards_intact()) abort();
     switch (op) {
@@ -187,10 +228,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 31: { int a = c(), ua = fx(), va = fx(), b = c(), ub = fx(), vb = fx(); QRIX_HoriTextureStrip(tex, a, ua, va, b, ub, vb, c()); } break;
       case 32: { int a = c(), ua = fx(), va = fx(), b = c(), ub = fx(), vb = fx(); QRIX_VertTextureStrip(tex, a, ua, va, b, ub, vb, c()); } break;
       case 33: QRIX_DrawSpritePoly(tex, in.range(0, 8), rec); QRIX_DrawTexturedPoly(tex, in.range(0, 8), rec); break;
+      case 34: case 35: {
+        int x1, y1, x2, y2;
+        src_rect(x1, y1, x2, y2);
+        const int dx = in.coordinate(-2, 50), dy = in.coordinate(-2, 50), flags = in.range(-1, 4);
+        if (op == 34) QRIX_Blit(x1, y1, x2, y2, dx, dy, col, flags);
+        else QRIX_BlitFX(x1, y1, x2, y2, dx, dy, flags, col, effect(in), in.i32(), in.range(-1, 2), 0);
+      } break;
+      case 36: {
+        int a = c(), b = c(), d = c(), e = c();
+        QRIX_ShadeBox(a, b, d, e, col, in.i32(), in.i32(), in.i32(), mode(in));
+      } break;
+      case 37: QRIX_FillRect_Fade(dd, in.i32()); break;
+      case 38: QRIX_FillRect_GreyScale(dd); break;
+      case 39: QRIX_FillRect_Blur(dd, in.f32()); break;
+      case 40: {
+        const int lx = c(), ly = c();
+        if (in.byte() & 1) QRIX_FillRect_Light(dd, lx, ly, in.f32(), in.f32(), 0);
+        else QRIX_FillRect_PhongMap(dd, lx, ly, col, in.f32(), in.f32(), 0);
+      } break;
+      case 41: { int r[4] = {c(), c(), c(), c()}; QRIX_MirrorRect(r, in.byte(), in.byte()); } break;
+      case 42: {
+        static const int filters[] = {0, 1, 1111, 5};
+        const int f = filters[in.byte() % 4];
+        if (in.byte() & 1) QRIX_ScaleSurface(sd, dd, f);
+        else QRIX_ScaleSurface(dd, sd, f);
+      } break;
+      case 43: {
+        if (in.byte() & 1) { QRIX_PrepareFXSurface(sd, dd, in.byte() & 1); break; }
+        const int x1 = c(), y1 = c(), x2 = x1 + in.range(-1, 60), y2 = c(), dx = c(), dy = c();
+        rowBuffer.assign(size_t(std::max(1, x2 - x1)), 0);
+        QRIX_CopyRect_MoveMapBlk(sd, x1, y1, x2, y2, dd, dx, dy, rowBuffer.data(), col);
+      } break;
     }
   }
   TPD_Free(rec);
   QRIX_FreeSurfaceDesc(tex);
-  if (!guards_intact()) abort();
+  QRIX_FreeSurfaceDesc(dd);
+  QRIX_FreeSurfaceDesc(sd);
+  if (!guards_intact() || !src.intact() || !blend.intact()) abort();
   return 0;
 }

@@ -33,7 +33,8 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("VM_BankSize", bank_size) &&
          opt("VM_NewStrFromPtr", new_str_from_ptr) && opt("VM_StrLen", str_len) &&
          opt("VM_StrFirstChrPtr", str_first_chr) && opt("KX_SetCurrentSurface", set_current_surface) &&
-         opt("KX_KeyStateTable", key_state_table);
+         opt("KX_KeyStateTable", key_state_table) && opt("VM_MMCacheSize", bank_table_size) &&
+         opt("VM_BankType", bank_type) && opt("KX_ImageDelete", image_delete);
 }
 
 }  // namespace kx::host

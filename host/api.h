@@ -42,8 +42,11 @@ struct Api {
   IntFnP* new_str_from_ptr = nullptr;
   IntFn1* str_len = nullptr;
   PtrFnI* str_first_chr = nullptr;
-  // Surfaces.
+  // Surfaces, and what shut-down needs to release the program's images.
   IntFn1* set_current_surface = nullptr;
+  IntFn0* bank_table_size = nullptr;
+  IntFn1* bank_type = nullptr;
+  IntFn1* image_delete = nullptr;
   // The key-state table the host fills from the window's keyboard.
   PtrFn0* key_state_table = nullptr;
 

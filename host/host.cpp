@@ -213,6 +213,10 @@ void Host::shut_down() {
     if (opt_.trace) std::fprintf(stderr, "korvex: shut-down: %s\n", what);
   };
   drop_window();
+  // Images own DirectDraw surfaces that freeing their banks would leave behind.
+  if (memory_open_ && api_.bank_table_size && api_.bank_type && api_.image_delete)
+    for (int n = 1, size = api_.bank_table_size(); n < size; ++n)
+      if (api_.bank_type(n) == KX_BANK_IMAGE) api_.image_delete(n);
   if (memory_open_ && api_.free_all_banks) {
     api_.free_all_banks();
     step("banks freed (VM_FreeALLBanks)");

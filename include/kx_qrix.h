@@ -191,6 +191,34 @@ KXAPI void KXCALL QRIX_WriteLine_32Bit(int x1, int y1, int x2, int y2, int colou
 
 /* ---- Rectangle effects ------------------------------------------------------------------- */
 
+/* Four-corner gradient box (corner colours top-left, top-right, bottom-right, bottom-left),
+   clipped; draw mode in flags AND 0xFFF0, solid when 0. */
+KXAPI void KXCALL QRIX_ShadeBox(int x1, int y1, int x2, int y2, int colourTopLeft, int colourTopRight,
+                                int colourBottomRight, int colourBottomLeft, int flags) KX_NOEXCEPT;
+/* Scales every byte of each pixel in the descriptor's viewport by percent / 100 (0 .. 400). */
+KXAPI void KXCALL QRIX_FillRect_Fade(SurfaceDesc* desc, int percent) KX_NOEXCEPT;
+/* Turns each pixel in the descriptor's viewport grey (luminance), keeping the top byte. */
+KXAPI void KXCALL QRIX_FillRect_GreyScale(SurfaceDesc* desc) KX_NOEXCEPT;
+/* 3 x 3 box filter over the descriptor's viewport: each byte the sum of nine over divisor. */
+KXAPI void KXCALL QRIX_FillRect_Blur(SurfaceDesc* desc, float divisor) KX_NOEXCEPT;
+/* Darkens the viewport by distance from (lightX, lightY): intensity - distance x falloff. */
+KXAPI void KXCALL QRIX_FillRect_Light(SurfaceDesc* desc, int lightX, int lightY, float intensity, float falloff,
+                                      int ignored) KX_NOEXCEPT;
+/* Fills the viewport with the light colour by distance, its luminance as alpha. */
+KXAPI void KXCALL QRIX_FillRect_PhongMap(SurfaceDesc* desc, int lightX, int lightY, int colour, float intensity,
+                                         float falloff, int ignored) KX_NOEXCEPT;
+/* Mirrors rect {x1, y1, x2, y2} of the destination horizontally and/or vertically (bit 0 of
+   each flag), inside the viewport only. */
+KXAPI void KXCALL QRIX_MirrorRect(int* rect, int horizontal, int vertical) KX_NOEXCEPT;
+/* Scales a descriptor's whole image onto another's: filter 0 nearest, 1 bilinear, 1111 weighted. */
+KXAPI void KXCALL QRIX_ScaleSurface(SurfaceDesc* src, SurfaceDesc* dst, int filter) KX_NOEXCEPT;
+/* Copies block (x1, y1) .. (x2, y2) of src to (dstX, dstY) of dst through rowBuffer (x2 - x1
+   words), unclipped; 1 when the block holds a transparent pixel, else 0. */
+KXAPI int KXCALL QRIX_CopyRect_MoveMapBlk(SurfaceDesc* src, int x1, int y1, int x2, int y2, SurfaceDesc* dst,
+                                          int dstX, int dstY, int* rowBuffer, int maskColour) KX_NOEXCEPT;
+/* Copies src into dst; an ARGB32 dst gets alpha 0 where src holds its mask colour. */
+KXAPI void KXCALL QRIX_PrepareFXSurface(SurfaceDesc* src, SurfaceDesc* dst, int skip) KX_NOEXCEPT;
+
 
 /* ---- Vertex-list transforms and maths helpers -------------------------------------------- */
 
@@ -454,6 +482,15 @@ KXAPI void KXCALL QRIX_VertTextureStrip(SurfaceDesc* texture, int ya, int ua, in
                                         int x) KX_NOEXCEPT;
 
 
+
+/* Copies source corners (sx1, sy1) .. (sx2, sy2) to (dx, dy), clipped to the viewport and
+   converted to the destination format; bit 0 of maskFlags skips maskColour. */
+KXAPI int KXCALL QRIX_Blit(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int maskColour,
+                           int maskFlags) KX_NOEXCEPT;
+/* Blit with an effect (move, 50 %, add, subtract, multiply, tint) against the blend source
+   (useBlendBuffer 1) or colour; effect 0 is QRIX_Blit. reserved is read by nothing. */
+KXAPI int KXCALL QRIX_BlitFX(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int maskFlags, int maskColour,
+                             int effect, int colour, int useBlendBuffer, int reserved) KX_NOEXCEPT;
 
 /* ---- Fonts ------------------------------------------------------------------------------- */
 

@@ -711,6 +711,82 @@ KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) KX_N
 
 /* ---- Image lifecycle, blits and effects -------------------------------------------------- */
 
+/* Images belong to a screen and own up to three stores, by creation flag: KX_IMAGE_DDRAW an
+   off-screen surface (system memory with KX_IMAGE_SYSTEMMEMORY), KX_IMAGE_FX a pixel bank,
+   KX_IMAGE_TEXTURE a texture. Every command refuses a bad index with 0 (-1 for KX_ImageClone). */
+/* New image of that size for the screen, its stores cleared to 0; 0 on failure, having released
+   whatever it made. */
+KXAPI int KXCALL KX_ImageCreate(int screen, int width, int height, int depth, int flags) KX_NOEXCEPT;
+/* Releases the image's stores and its bank (its screen becomes current if it was); 1, or 0. */
+KXAPI int KXCALL KX_ImageDelete(int image) KX_NOEXCEPT;
+/* New image with the same flags and copies of each store; -1 without a living screen, 0 when
+   creation failed. */
+KXAPI int KXCALL KX_ImageClone(int image) KX_NOEXCEPT;
+/* The older clone: a copy of the record with its own surface and its own FX pixels, no texture;
+   0 on failure. */
+KXAPI int KXCALL KX_ImageClone_ORIGINAL(int image) KX_NOEXCEPT;
+/* With what bit 0 and flags bit 1: copies the DirectDraw surface's pixels into the FX image. 0. */
+KXAPI int KXCALL KX_ImageSync(int image, int what, int flags) KX_NOEXCEPT;
+/* Turns the image into an FX image for good (surface pixels synced first); 1, or 0. */
+KXAPI int KXCALL KX_ImagePrepareFX(int image) KX_NOEXCEPT;
+/* Sets the mask colour (RGB) and the surfaces' source colour keys to it; 1, or 0. */
+KXAPI int KXCALL KX_ImageMaskColour(int image, int colour) KX_NOEXCEPT;
+/* The mask colour, 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetMaskColour(int image) KX_NOEXCEPT;
+/* Draw to and read from store `type` (1, 2 or 4) when the creation flags have it. 0. */
+KXAPI int KXCALL KX_ImageRenderTo(int image, int type) KX_NOEXCEPT;
+/* The store drawn to (1, 2 or 4), 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetRenderTo(int image) KX_NOEXCEPT;
+/* The creation flags, 0 for a bad index. */
+KXAPI int KXCALL KX_ImageGetType(int image) KX_NOEXCEPT;
+/* Non-zero: starts caching texture changes and returns flag; 0: stops (no scene to end without a
+   Direct3D device) and returns 0. */
+KXAPI int KXCALL KX_CacheTexturesChanges(int flag) KX_NOEXCEPT;
+
+/* Blits onto the current surface, clipped to its viewport: DirectDraw's blits when both sides
+   have surfaces, else the rasteriser's from the image's FX pixels. masked 1 skips the mask
+   colour. Source rectangles are held inside the image; a source without FX pixels draws
+   nothing and gives 0. */
+/* Copies corners (x1, y1)-(x2, y2) of a surface to (dx, dy) of another; -1 names the current. */
+KXAPI void KXCALL KX_SurfaceCopyRect(int source, int x1, int y1, int x2, int y2, int destination, int dx, int dy,
+                                     int masked) KX_NOEXCEPT;
+/* The whole image at (x, y); 1, or 0 when wholly outside or for a bad index. */
+KXAPI int KXCALL KX_ImageBlt(int image, int x, int y, int masked) KX_NOEXCEPT;
+/* Rectangle {x1, y1, x2, y2} of the image at (x, y); 1, or 0. */
+KXAPI int KXCALL KX_ImageBltRect(int image, const int* rect, int x, int y, int masked) KX_NOEXCEPT;
+/* The rasteriser's effect blit of the image's locked pixels (the program locks the source),
+   blended with the blit-FX surface when one is set: mask flags, then effect code and three
+   parameters as QRIX_BlitFX takes them; 1, or 0. */
+KXAPI int KXCALL KX_ImageBltFX(int image, int x, int y, int maskFlags, int ignored, int effect, int colour,
+                               int useBlendBuffer, int reserved) KX_NOEXCEPT;
+/* columns x rows copies side by side from (x, y). */
+KXAPI void KXCALL KX_ImageBltGrid(int image, int x, int y, int columns, int rows, int masked) KX_NOEXCEPT;
+/* Copies covering the viewport, one of them at (x, y). */
+KXAPI void KXCALL KX_ImageBltTile(int image, int x, int y, int masked) KX_NOEXCEPT;
+
+/* Effects over the image's viewport; the current surface is left as found. */
+/* Scales every byte by level / 100. */
+KXAPI void KXCALL KX_ImageFade(int image, int level) KX_NOEXCEPT;
+/* Grey by luminance. */
+KXAPI void KXCALL KX_ImageGreyScale(int image) KX_NOEXCEPT;
+/* Mirrors the viewport horizontally and/or vertically (bit 0 of each). */
+KXAPI void KXCALL KX_ImageMirror(int image, int horizontal, int vertical) KX_NOEXCEPT;
+/* A box over the viewport in the colour and box flags. */
+KXAPI void KXCALL KX_ImageRGBMask(int image, int colour, int mode) KX_NOEXCEPT;
+/* The rasteriser's phong map from the light at (lightX, lightY). */
+KXAPI void KXCALL KX_ImagePhongMap(int image, int lightX, int lightY, int colour, float intensity,
+                                   float falloff) KX_NOEXCEPT;
+/* The rasteriser's light from (lightX, lightY). */
+KXAPI void KXCALL KX_ImageLight(int image, int lightX, int lightY, float intensity, float falloff) KX_NOEXCEPT;
+/* Each pixel the 3 x 3 sum around it over divisor (held to -255..255; 0 does nothing), rows and
+   columns wrapping inside the viewport. */
+KXAPI void KXCALL KX_ImageBlur(int image, float divisor) KX_NOEXCEPT;
+/* New size w x sx, h x sy (absolute: floor(sx) x floor(sy)), each at most 4000, every store
+   stretched; 1, or 0 (size below 1, or a store that cannot be made: the image is unchanged). */
+KXAPI int KXCALL KX_ImageScale(int image, float sx, float sy, int absolute) KX_NOEXCEPT;
+/* Moves the picture by (dx, dy), wrapping. */
+KXAPI void KXCALL KX_ImageScroll(int image, int dx, int dy, int masked) KX_NOEXCEPT;
+
 
 /* ---- Window and mouse -------------------------------------------------------------------- */
 

@@ -83,7 +83,8 @@ TEST(KxBasic, ExamplesInBothLanguagesPrintAndDrawTheSame) {
     const char* name;
     std::vector<const char*> frames;
     bool input;
-  } cases[] = {{"demo", {"1", "7"}, false}, {"tilemap", {"3", "20"}, true}, {"cube", {"1", "40"}, false}};
+  } cases[] = {{"demo", {"1", "7"}, false}, {"tilemap", {"3", "20"}, true}, {"cube", {"1", "40"}, false},
+               {"images", {"1", "75"}, false}};
   for (const auto& c : cases) {
     const std::string kxp = test::temp_path(std::string(c.name) + "_basic.kxp");
     ASSERT_EQ(test::run_tool("kxbasic", {test::source_dir() + "/examples/" + c.name + ".kxb", "-o", kxp}).status, 0);

@@ -91,15 +91,21 @@ TEST_F(KorvexRun, RunningOffTheEndEndsAndBadScreensFault) {
   for (const std::string& f : {p, s, ret}) std::remove(f.c_str());
 }
 
-TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
-  const std::string png = test::temp_path("demo.png");
-  const ToolRun r = test::run_tool("korvex", {"run", example("demo"), "--headless", "--frames", "30", "--screenshot", png});
+// The screen after an example's first 30 frames, headless, as 320 x 240 RGB values.
+void example_picture(const std::string& name, std::vector<uint32_t>& rgb) {
+  const std::string png = test::temp_path(name + ".png");
+  const ToolRun r = test::run_tool("korvex", {"run", example(name), "--headless", "--frames", "30", "--screenshot", png});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint32_t> rgb;
   int w = 0, h = 0;
   ASSERT_TRUE(test::read_png(png, rgb, w, h));
   ASSERT_EQ(w, 320);
   ASSERT_EQ(h, 240);
+  std::remove(png.c_str());
+}
+
+TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
+  std::vector<uint32_t> rgb;
+  ASSERT_NO_FATAL_FAILURE(example_picture("demo", rgb));
   test::expect_pixels(rgb, 320, {
       {300, 10, 0x202040, "background"},
       {30, 80, 0xFF0000, "solid box"},
@@ -118,7 +124,27 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
       {136, 222, 0xFF8000, "sliding box after 29 steps of 4 pixels"},
       {120, 222, 0x202040, "where the sliding box was a frame earlier"},
   });
-  std::remove(png.c_str());
+}
+
+// The images example: tiles of an FX image scrolling a pixel a frame, a row of grey copies, a
+// blurred copy scaled twice, a faded clone and a masked surface image moving 4 pixels a frame.
+TEST_F(KorvexRun, ImagesExamplePictureHasTheExpectedPixels) {
+  std::vector<uint32_t> rgb;
+  ASSERT_NO_FATAL_FAILURE(example_picture("images", rgb));
+  // The last frame drew the tile scrolled 29 pixels right: its circle centre (16, 16) lands on
+  // column 45 mod 32 = 13 of every tile.
+  test::expect_pixels(rgb, 320, {
+      {13, 16, 0xFFC040, "tile circle, scrolled 29 pixels"},
+      {13 + 32 * 6, 16 + 32 * 4, 0xFFC040, "the same in another tile"},
+      {29, 1, 0x203060, "tile background"},
+      {2, 162, 0x303030, "grey copy of the background in the grid row"},
+      {16, 176, 0xC4C4C4, "grey copy of the circle"},
+      {272, 48, 0xBF9030, "blurred circle (nine cells over 12), scaled twice"},
+      {40, 40, 0x1F5F7E, "faded clone of the ball: the rasteriser's 50 %"},
+      {21, 21, 0x7E007E, "faded mask colour, no longer masked"},
+      {136, 120, 0x40C0FF, "moving ball after 29 steps of 4 pixels"},
+      {117, 101, 0x203060, "masked corner of the ball shows the tiles"},
+  });
 }
 
 // The screenshot reads each screen depth's pixel format back to the same colours. Boxes of flags 6

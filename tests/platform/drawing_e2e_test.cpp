@@ -8,6 +8,7 @@
 #include "kx_platform.h"
 #include "kx_qrix.h"
 #include "kx_vm.h"
+#include "screen_record.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ struct Api {
 
 constexpr int kW = 160, kH = 120;
 constexpr int kBytes[5] = {0, 2, 2, 3, 4};
-constexpr int kDepth[5] = {0, 16, 16, 24, 32};
 
 class DrawingE2E : public ::testing::TestWithParam<int> {
  protected:
@@ -82,22 +82,13 @@ class DrawingE2E : public ::testing::TestWithParam<int> {
     format_ = GetParam();
     ddraw_ = KX_CreateDirectDraw(kW, kH, format_);
     ASSERT_NE(ddraw_, nullptr);
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(ddraw_->CreateSurface(&desc, &surface_, nullptr), DD_OK);
+    surface_ = test::create_primary(ddraw_);
+    ASSERT_NE(surface_, nullptr);
 
     screen_ = api_.VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
     auto* r = static_cast<ScreenSurfaceRecord*>(api_.VM_BankPtr(screen_));
     ASSERT_NE(r, nullptr);
-    r->size = SurfaceSize{kW, kH, kDepth[format_]};
-    r->viewport = Viewport{0, 0, kW, kH};
-    r->lock.format = format_;
-    r->imageType = ImageType{KX_IMAGE_DDRAW, KX_SURFACE_DDRAW};
-    r->ddraw = ddraw_;
-    r->surface = surface_;
+    test::fill_screen_record(r, kW, kH, format_, ddraw_, surface_);
     api_.KX_SetCurrentSurface(screen_);
     ASSERT_EQ(api_.KX_GetCurrentSurface(), screen_);
 
@@ -123,10 +114,10 @@ class DrawingE2E : public ::testing::TestWithParam<int> {
     draw();
   }
 
-  // Fills the reference the way DirectDraw's colour fill does: the colour as a native value.
+  // The hardware fill must colour pixels as the rasteriser's solid box does, in every format
+  // (a red box on a 16- or 24-bit screen is red, not the RGB word stored raw).
   void direct_fill(int x1, int y1, int x2, int y2, uint32_t colour) {
-    for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) std::memcpy(&reference_[size_t(y) * pitch_ + x * kBytes[format_]], &colour, kBytes[format_]);
+    direct([&] { api_.QRIX_Box(x1, y1, x2, y2, int(colour), 2); });
   }
 
   // First differing pixel between the screen and the reference, or "" when they agree.
@@ -172,6 +163,7 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
   } steps[] = {
       {"cls: hardware fill", [&] { a.KX_Cls(fill); }, [&] { direct_fill(0, 0, kW, kH, fill); }},
       {"solid box (hardware)", [&] { a.KX_Box(40, 30, 10, 5, 0x00F81F, 2); }, [&] { direct_fill(10, 5, 40, 30, 0x00F81F); }},
+      {"red box (hardware)", [&] { a.KX_Box(2, 2, 9, 9, 0xFF0000, 2); }, [&] { direct_fill(2, 2, 9, 9, 0xFF0000); }},
       {"outline box", [&] { a.KX_Box(12, 50, 70, 90, 0xFFFFFF, 1); }, [&] { direct([&] { a.QRIX_Box(12, 50, 70, 90, 0xFFFFFF, 1); }); }},
       {"half box, clipped", [&] { a.KX_Box(-20, 100, 200, 140, 0xFF8000, 0x22); },
        [&] { direct([&] { a.QRIX_Box(0, 100, kW, kH, 0xFF8000, 0x22); }); }},
@@ -254,21 +246,28 @@ TEST_P(DrawingE2E, EveryCommandDrawsWhatTheRasteriserDraws) {
     a.QRIX_Circle(30, 20, 40, 0xFF, 0);
   });
   // Both ends outside: the left end meets the left edge at (30, 22.5); the right end misses the
-  // right edge (y 89.25 is beyond row B - 1) and meets the bottom edge at (118.67, 89); floored.
+  // right edge (y 89.25 is beyond row B) and meets the bottom edge at (118.67, 89); floored.
   direct([&] { a.QRIX_WriteLine(30, 22, 118, 89, 0xFFFFFF, 1); });
   a.KX_SetCurrentSurface(screen_);
   EXPECT_EQ(compare(), "") << "small viewport";
   EXPECT_EQ(KX_DDSurfaceIsLocked(surface_), 0);
 }
 
-// Every entry a KX_ShadeBox needs may be absent from the rasteriser; the command then draws
-// nothing and leaves the screen as it was.
-TEST_P(DrawingE2E, ShadeBoxWithoutItsEntryLeavesThePixels) {
+// KX_ShadeBox draws the gradient: a four-pixel ramp that stops short of its right colour, a
+// flat box, and corners given right to left keeping their colours at the points given.
+TEST_P(DrawingE2E, ShadeBoxDrawsTheGradient) {
   Api& a = api_;
-  a.KX_Cls(0x00123456);
-  direct_fill(0, 0, kW, kH, 0x00123456);
-  if (GetProcAddress(a.qrix, "_QRIX_ShadeBox@36")) GTEST_SKIP() << "the rasteriser has the shaded box";
-  a.KX_ShadeBox(10, 10, 50, 50, 0xFF, 0xFF00, 0xFF0000, 0xFFFFFF, 2, 255);
+  a.KX_Cls(0);
+  direct_fill(0, 0, kW, kH, 0);
+  a.KX_ShadeBox(10, 20, 14, 21, 0, 0xFF, 0xFF, 0, 2, 255);
+  a.KX_ShadeBox(30, 30, 60, 50, 0x406080, 0x406080, 0x406080, 0x406080, 0, 0);
+  a.KX_ShadeBox(90, 40, 80, 41, 0x0000FF, 0, 0, 0x0000FF, 2, 0);
+  direct([&] {
+    const int ramp[] = {0, 63, 127, 191};
+    for (int k = 0; k < 4; ++k) a.QRIX_FastDot(10 + k, 20, ramp[k], 1);
+    for (int k = 0; k < 10; ++k) a.QRIX_FastDot(80 + k, 40, k * 1671168 >> 16, 1);
+    a.QRIX_Box(30, 30, 60, 50, 0x406080, 2);
+  });
   EXPECT_EQ(compare(), "");
   EXPECT_EQ(KX_DDSurfaceIsLocked(surface_), 0);
 }

@@ -7,20 +7,13 @@
 #include "core/state.h"
 #include "texture/texel_lines.h"
 #include "kx_qrix.h"
+#include "pixel_model.h"
 
 namespace texref {
 
-inline int bpp_of(int f) { return f <= 2 ? 2 : f == 3 ? 3 : 4; }
-
-inline uint32_t load(int f, const uint8_t* p) {
-  if (f <= 2) return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-  if (f == 3) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void store(int f, uint8_t* p, uint32_t v) {
-  if (f == 3) { p[0] = uint8_t(v >> 16); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v); return; }
-  for (int i = 0; i < bpp_of(f); ++i) p[i] = uint8_t(v >> (8 * i));
-}
+inline int bpp_of(int f) { return model::layout(f).bpp; }
+using model::load;
+using model::store;
 inline uint32_t byte(uint32_t c, int i) { return (c >> (8 * i)) & 255; }
 inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
 

@@ -7,40 +7,17 @@
 #include "core/state.h"
 #include "core/writers.h"
 #include "kx_qrix.h"
+#include "pixel_model.h"
 
 namespace {
 
 using qrix::g_raster;
 
-struct Layout { int bpp, shift[3], bits[3]; };
-Layout layout(int f) {
-  switch (f) {
-    case 1: return {2, {11, 5, 0}, {5, 6, 5}};
-    case 2: return {2, {10, 5, 0}, {5, 5, 5}};
-    case 3: return {3, {16, 8, 0}, {8, 8, 8}};
-    default: return {4, {16, 8, 0}, {8, 8, 8}};
-  }
-}
-
-uint32_t ref_load(int f, const uint8_t* p) {
-  if (f <= 2) return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-  if (f == 3) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void ref_store(int f, uint8_t* p, uint32_t v) {
-  if (f == 3) { p[0] = uint8_t(v >> 16); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v); return; }
-  for (int i = 0; i < layout(f).bpp; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-// RGB value to native, from the channel layout: the top bits of each 8-bit channel.
-uint32_t ref_native(int f, uint32_t c) {
-  if (f == 3) return c & 0xFFFFFF;
-  if (f >= 4) return c;
-  const Layout L = layout(f);
-  uint32_t v = 0;
-  for (int i = 0; i < 3; ++i) v |= ((c >> (16 - 8 * i)) & 0xFF) >> (8 - L.bits[i]) << L.shift[i];
-  return v;
-}
+using model::layout;
+using model::Layout;
+inline uint32_t ref_load(int f, const uint8_t* p) { return model::load(f, p); }
+inline void ref_store(int f, uint8_t* p, uint32_t v) { model::store(f, p, v); }
+inline uint32_t ref_native(int f, uint32_t c) { return model::native(f, c); }
 
 // One pixel: destination d combined with colour c by mode; modes as in the mode table.
 uint32_t ref_apply(int f, int mode, uint32_t d, uint32_t c, int alpha) {

@@ -32,9 +32,10 @@ TEST(LineClip, ListedCases) {
       {"one end right", screen, 100, 100, 400, 100, true, 100, 100, 319, 100},
       {"one end above-left, misses top, hits left", screen, -20, -1, 20, 9, true, 0, 4, 20, 9},
       {"vertical through top and bottom", screen, 7.9f, -100, 7.9f, 1000, true, 7, 0, 7, 199},
-      // Both ends outside: the right edge only counts rows T..B-1, so this line finds no hit at
-      // its right end and collapses onto the left end's hit.
-      {"right edge below B-1 collapses", screen, -10, 198.5f, 330, 198.5f, true, 0, 198, 0, 198},
+      // Both ends outside along the bottom row: the right edge counts rows T..B as the others
+      // do, so the line keeps its length instead of collapsing onto the left end's hit.
+      {"bottom row across both sides", screen, -10, 198.5f, 330, 198.5f, true, 0, 198, 319, 198},
+      {"bottom row entering from the right", screen, 400, 198.7f, -100, 198.7f, true, 319, 198, 0, 198},
       {"diagonal corner to corner", screen, -10, -10, 330, 330, true, 0, 0, 199, 199},
       {"offset viewport", Viewport{100, 50, 200, 150}, 0, 100, 1000, 100, true, 100, 100, 199, 100},
       {"empty viewport draws nothing", Viewport{10, 10, 10, 10}, 0, 0, 20, 20, false, 0, 0, 0, 0},

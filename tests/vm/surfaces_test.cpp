@@ -398,7 +398,7 @@ TEST_F(Surfaces, HardwareFillForSolidBoxesOnDirectDrawSurfaces) {
     }
     calls.clear();
     const int blts = KX_DDCallCount(KX_DD_BLT);
-    KX_Box(30, 20, 10, 5, 0x1234F81F, 2);
+    KX_Box(30, 20, 10, 5, 0x12FF0000, 2);
     EXPECT_TRUE(calls.empty()) << "no rasteriser call for the hardware fill";
     EXPECT_EQ(KX_DDCallCount(KX_DD_BLT), blts + 1);
     EXPECT_EQ(lock_of(screen).locked, 0) << "the fill leaves the surface unlocked";
@@ -408,8 +408,8 @@ TEST_F(Surfaces, HardwareFillForSolidBoxesOnDirectDrawSurfaces) {
   auto* px = static_cast<uint8_t*>(lock_of(screen).pixels);
   const int pitch = lock_of(screen).pitch;
   auto at = [&](int x, int y) { uint16_t v; std::memcpy(&v, px + y * pitch + 2 * x, 2); return v; };
-  EXPECT_EQ(at(10, 5), 0xF81F) << "dwFillColor is the colour, stored natively";
-  EXPECT_EQ(at(29, 19), 0xF81F);
+  EXPECT_EQ(at(10, 5), 0xF800) << "red, converted to the screen's 5-6-5 value";
+  EXPECT_EQ(at(29, 19), 0xF800);
   EXPECT_EQ(at(30, 19), 0);
   EXPECT_EQ(at(29, 20), 0);
   EXPECT_EQ(at(9, 5), 0);

@@ -40,7 +40,7 @@ template <class Draw> auto on_target(const SurfaceRef& s, Draw draw) noexcept ->
   }
 }
 
-// Hardware colour fill of a DirectDraw surface; a locked surface is unlocked first and stays so.
+// Hardware colour fill of a DirectDraw surface in the colour the rasteriser would draw; a locked surface is unlocked first and stays so.
 void hardware_fill(const SurfaceRef& s, int x1, int y1, int x2, int y2, int colour) noexcept {
   if (s.lock->locked && !unlock_surface(s)) return;
   IDirectDrawSurface7* gfx = gfx_surface(s);
@@ -49,7 +49,7 @@ void hardware_fill(const SurfaceRef& s, int x1, int y1, int x2, int y2, int colo
   DDBLTFX fx;
   std::memset(&fx, 0, sizeof fx);
   fx.dwSize = sizeof fx;
-  fx.dwFillColor = static_cast<DWORD>(colour);
+  fx.dwFillColor = dd_native(s.lock->format, colour);  // the fill takes a pixel value, not RGB
   gfx->Blt(&r, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL | DDBLT_ASYNC, &fx);
 }
 

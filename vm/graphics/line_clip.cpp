@@ -60,10 +60,11 @@ bool clip_single(const Rect& c, Pt a, Pt b, int code, Pt* out) {
   return false;
 }
 
-// Both ends outside, each end by its own code: right (rows T..B-1), left, top, bottom.
+// Both ends outside, each end by its own code: right, left, top, bottom, every edge over its
+// whole length (a line along the bottom row entering from the right keeps its length).
 bool clip_double(const Rect& c, Pt a, Pt b, int code, Pt* out) {
   Pt p;
-  if (((code & kRight) && hit_vertical(a, b, c.r, c.t, c.b - 1.0f, &p)) ||
+  if (((code & kRight) && hit_vertical(a, b, c.r, c.t, c.b, &p)) ||
       ((code & kLeft) && hit_vertical(a, b, c.l, c.t, c.b, &p)) ||
       ((code & kAbove) && hit_horizontal(a, b, c.t, c.l, c.r, &p)) ||
       ((code & kBelow) && hit_horizontal(a, b, c.b, c.l, c.r, &p))) {

@@ -12,17 +12,7 @@ namespace kx::graphics {
 // their export carry the rasteriser's argument list here until the prototype lands, and then
 // move up to the derived list (dropping the type).
 namespace entry {
-// Rasteriser exports not yet in kx_qrix.h, with their argument lists.
-using ShadeBox = void KXCALL(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4, int flags);
-using Blit = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int mask, int masked);
-using BlitFX = int KXCALL(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int effect, int mask, int p1,
-                          int p2, int p3, int p4);
-using Fade = void KXCALL(void* desc, int percent);
-using GreyScale = void KXCALL(void* desc);
-using PhongMap = void KXCALL(void* desc, int lightX, int lightY, int colour, float intensity, float falloff,
-                            int ignored);
-using Light = void KXCALL(void* desc, int lightX, int lightY, float intensity, float falloff, int ignored);
-using MirrorRect = void KXCALL(void* rect, int horizontal, int vertical);
+// Rasteriser exports not yet in kx_qrix.h, with their argument lists (none at present).
 // The type of an entry whose prototype is in kx_qrix.h.
 template <class Prototype> using Of = kx::PlainFn<Prototype>;
 }  // namespace entry
@@ -46,18 +36,20 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(AllocSurfaceDesc, QRIX_AllocSurfaceDesc)                   \
   X(FreeSurfaceDesc, QRIX_FreeSurfaceDesc)                     \
   X(SetSurfaceDescVP, QRIX_SetSurfaceDescVP)                   \
-  X(QuadT, QRIX_QuadT)
+  X(QuadT, QRIX_QuadT)                                         \
+  X(TexelAlloc, TPD_Alloc)                                     \
+  X(TexelFree, TPD_Free)                                       \
+  X(ShadeBox, QRIX_ShadeBox)                                   \
+  X(Blit, QRIX_Blit)                                           \
+  X(BlitFX, QRIX_BlitFX)                                       \
+  X(FillRectFade, QRIX_FillRect_Fade)                          \
+  X(FillRectGreyScale, QRIX_FillRect_GreyScale)                \
+  X(FillRectPhongMap, QRIX_FillRect_PhongMap)                  \
+  X(FillRectLight, QRIX_FillRect_Light)                        \
+  X(MirrorRect, QRIX_MirrorRect)
 
 // X(member, export, type): entries KX_VM calls whose export is not in kx_qrix.h yet.
-#define KX_RASTER_CALLED_PENDING(X)                            \
-  X(ShadeBox, QRIX_ShadeBox, entry::ShadeBox)                  \
-  X(Blit, QRIX_Blit, entry::Blit)                              \
-  X(BlitFX, QRIX_BlitFX, entry::BlitFX)                        \
-  X(FillRectFade, QRIX_FillRect_Fade, entry::Fade)             \
-  X(FillRectGreyScale, QRIX_FillRect_GreyScale, entry::GreyScale) \
-  X(FillRectPhongMap, QRIX_FillRect_PhongMap, entry::PhongMap) \
-  X(FillRectLight, QRIX_FillRect_Light, entry::Light)          \
-  X(MirrorRect, QRIX_MirrorRect, entry::MirrorRect)
+#define KX_RASTER_CALLED_PENDING(X)
 
 // X(member, export): looked up and kept, never called by KX_VM; named by their prototype.
 #define KX_RASTER_KEPT(X)                                      \

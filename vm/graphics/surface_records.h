@@ -29,6 +29,15 @@ IDirectDrawSurface7* gfx_surface(const SurfaceRef& s) noexcept;
 // cleared, plus 8, so always a multiple of 8 and greater than the row's bytes.
 int fx_pitch(int width, int format) noexcept;
 
+// An RGB colour as the pixel value DirectDraw fills and keys with on a surface of that format:
+// the bytes the rasteriser stores for it, read as a little-endian word (24-bit keeps red at the
+// lowest address, so its word is 0x00BBGGRR). Unknown formats pass the colour through.
+uint32_t dd_native(int format, int colour) noexcept;
+
+// The FX pixels of an image, while they still are the block of the bank the record names and
+// that block holds every row; false otherwise.
+bool fx_pixels(const SurfaceRef& s, void** pixels, int* pitch) noexcept;
+
 // The lock protocol: true on success, leaving the record unchanged on failure.
 bool lock_surface(const SurfaceRef& s) noexcept;
 bool unlock_surface(const SurfaceRef& s) noexcept;

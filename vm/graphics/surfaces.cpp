@@ -64,8 +64,17 @@ int fx_pitch(int width, int format) noexcept {
   return (kx::wrap_mul(width, bytes) & ~7) + 8;
 }
 
-// The FX pixels of an image, while they still are the whole block of the bank the record names.
-static bool fx_pixels(const SurfaceRef& s, void** pixels, int* pitch) noexcept {
+uint32_t dd_native(int format, int colour) noexcept {
+  return kx::with_format(format, [colour](auto f) {
+    uint8_t bytes[4] = {};
+    decltype(f)::store(bytes, decltype(f)::from_rgb(uint32_t(colour)));
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+  }, uint32_t(colour));
+}
+
+bool fx_pixels(const SurfaceRef& s, void** pixels, int* pitch) noexcept {
   if (s.kind != KX_BANK_IMAGE) return false;
   const FXImage& fx = reinterpret_cast<ImageRecord*>(s.record)->fx;
   const Bank* b = find_bank(fx.bank);
