@@ -51,7 +51,7 @@ bench:
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry basic
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts basic
 # fuzz_basic reads the export catalogues from the libraries of the ordinary build.
 fuzz:
 	scripts/bootstrap fuzz

@@ -6,6 +6,7 @@
 #ifndef KX_QRIX_H
 #define KX_QRIX_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include "kx_export.h"
 
@@ -493,6 +494,122 @@ KXAPI int KXCALL QRIX_BlitFX(int sx1, int sy1, int sx2, int sy2, int dx, int dy,
                              int effect, int colour, int useBlendBuffer, int reserved) KX_NOEXCEPT;
 
 /* ---- Fonts ------------------------------------------------------------------------------- */
+
+/* Character-info record: the advance is underHang + width + overHang; the other five ints are
+   kept, loaded and saved but not interpreted. */
+typedef struct RFCI {
+  int32_t underHang;
+  int32_t width;
+  int32_t overHang;
+  int32_t reserved[5];
+} RFCI;
+
+/* Glyph (character buffer) header; the tables follow in the same block. Run table: bottom - top
+   ints, each the offset of a row's run list from the run table (0 = no runs); a run list is an
+   int16 count and that many int16 pairs (x, length). Pixel table: bottom - top ints, offsets from
+   the pixel table of each row's run pixels (1 byte each at depth 8, 4 at depth 32). */
+typedef struct CrfGlyph {
+  int32_t size;        /* whole block in bytes, header included */
+  int32_t width;       /* pixels */
+  int32_t height;      /* rows */
+  int32_t depth;       /* 8 or 32 */
+  int32_t top;         /* first row with runs (0 when none) */
+  int32_t bottom;      /* one past the last row with runs (height when none) */
+  int32_t runTable;    /* offset from the block start (32), 0 when no runs */
+  int32_t pixelTable;  /* offset from the block start, 0 without pixel data (depth 8: solid) */
+} CrfGlyph;
+
+/* A plain character image, the compressor's input: height rows of width pixels follow, 1 or 4
+   bytes each, no padding. */
+typedef struct CrfPlainChr {
+  int32_t width;
+  int32_t height;
+  int32_t depth;       /* 8 or 32 */
+  int32_t maskValue;   /* the pixel value that means transparent */
+} CrfPlainChr;
+
+/* A font in memory; every block of it is a bank of KX_VM reached through the service table. */
+typedef struct CrfFont {
+  int32_t chrCount;        /* 1..65536 */
+  int32_t drawMode;        /* 0 palette/tint, 1 blend, 2 blend over the backdrop */
+  int32_t maxChrWidth;
+  int32_t maxChrHeight;
+  int32_t chrDepth;        /* glyph depth, 8 or 32 */
+  uint32_t backdropColour; /* 0xAARRGGBB, 0xFF000000 at allocation */
+  RFCI* chrInfo;           /* chrCount records */
+  CrfGlyph** chrBmp;       /* chrCount glyph addresses, 0 = none */
+} CrfFont;
+
+#ifdef __cplusplus
+#define KX_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define KX_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+KX_STATIC_ASSERT(sizeof(RFCI) == 32 && offsetof(RFCI, overHang) == 8, "RFCI is eight ints");
+KX_STATIC_ASSERT(sizeof(CrfGlyph) == 32 && offsetof(CrfGlyph, top) == 16 && offsetof(CrfGlyph, pixelTable) == 28,
+                 "glyph header is eight ints");
+KX_STATIC_ASSERT(sizeof(CrfPlainChr) == 16 && offsetof(CrfPlainChr, maskValue) == 12, "plain image header");
+KX_STATIC_ASSERT(sizeof(CrfFont) == 32 && offsetof(CrfFont, backdropColour) == 20 && offsetof(CrfFont, chrInfo) == 24 &&
+                 offsetof(CrfFont, chrBmp) == 28, "font record is eight 32-bit fields");
+
+/* A font of count characters (above 65536: 65536); 0 for count <= 0 or no memory. */
+KXAPI CrfFont* KXCALL CRF_Alloc(int count) KX_NOEXCEPT;
+/* Frees the font, each glyph once; returns the result of releasing the font record. */
+KXAPI int KXCALL CRF_Free(CrfFont* font) KX_NOEXCEPT;
+/* Reads a font from the named file (a KX_VM string); 0 when it does not open or is refused. */
+KXAPI CrfFont* KXCALL CRF_Load(int name) KX_NOEXCEPT;
+/* Writes the font to the named file (created or truncated). */
+KXAPI void KXCALL CRF_Save(CrfFont* font, int name) KX_NOEXCEPT;
+/* Reads a CRF font at the file's position; 0 for a wrong magic (position restored), a wrong
+   version or a damaged file. */
+KXAPI CrfFont* KXCALL CRF_Read(int file) KX_NOEXCEPT;
+/* Writes the font as CRF at the file's position, shared glyphs as duplicate indexes. */
+KXAPI void KXCALL CRF_Write(CrfFont* font, int file) KX_NOEXCEPT;
+/* Sets the glyph depth; returns the font. */
+KXAPI CrfFont* KXCALL CRF_SetChrDepth(CrfFont* font, int depth) KX_NOEXCEPT;
+/* Sets the draw mode; returns the font. */
+KXAPI CrfFont* KXCALL CRF_DrawMode(CrfFont* font, int mode) KX_NOEXCEPT;
+/* Sets the backdrop colour of draw mode 2; returns the font. */
+KXAPI CrfFont* KXCALL CRF_BackdropColour(CrfFont* font, int colour) KX_NOEXCEPT;
+/* Sets the widest and tallest character sizes; returns the font. */
+KXAPI CrfFont* KXCALL CRF_SetMaxChrSize(CrfFont* font, int width, int height) KX_NOEXCEPT;
+/* maxChrWidth (which = 0) or maxChrHeight (otherwise). */
+KXAPI int KXCALL CRF_GetMaxChrSize(CrfFont* font, int which) KX_NOEXCEPT;
+/* The draw mode. */
+KXAPI int KXCALL CRF_GetDrawMode(CrfFont* font) KX_NOEXCEPT;
+/* The backdrop colour. */
+KXAPI int KXCALL CRF_GetBackdropColour(CrfFont* font) KX_NOEXCEPT;
+/* Address of a character's info record; 0 without a table or outside 0..chrCount - 1. */
+KXAPI RFCI* KXCALL CRF_GetChrInfoPtr(CrfFont* font, int index) KX_NOEXCEPT;
+/* Width of record index of an info table (the index is not checked). */
+KXAPI int KXCALL RFCI_GetChrWidth(RFCI* table, int index) KX_NOEXCEPT;
+/* Under-hang of record index. */
+KXAPI int KXCALL RFCI_GetChrUnderHang(RFCI* table, int index) KX_NOEXCEPT;
+/* Over-hang of record index. */
+KXAPI int KXCALL RFCI_GetChrOverHang(RFCI* table, int index) KX_NOEXCEPT;
+/* Sets the width of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrWidth(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Sets the under-hang of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrUnderHang(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Sets the over-hang of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrOverHang(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Gives character index a glyph, releasing the old one when no other slot holds it; returns the
+   glyph (the font when the index is out of range). */
+KXAPI void* KXCALL CRF_SetChrBmp(CrfFont* font, int index, CrfGlyph* glyph) KX_NOEXCEPT;
+/* Character index's glyph, 0 if none or out of range. */
+KXAPI CrfGlyph* KXCALL CRF_GetChrBmp(CrfFont* font, int index) KX_NOEXCEPT;
+/* Compresses a plain character image (its address) into a new glyph; returns the glyph's bank
+   number (VM_BankPtr gives its address), 0 for a depth other than 8 or 32 or no memory. */
+KXAPI int KXCALL CRF_CompressChr(const CrfPlainChr* image) KX_NOEXCEPT;
+/* out[j] = i for each character j whose glyph equals that of an earlier character i > 0. */
+KXAPI void KXCALL CRF_Find_Duplicate_Chr_Buffers(CrfFont* font, int32_t* out) KX_NOEXCEPT;
+/* Sum of the advances of the text's characters (length < 1: up to a zero byte). */
+KXAPI int KXCALL CRF_TextWidth(CrfFont* font, const char* text, int length) KX_NOEXCEPT;
+/* Mode 1: the larger of maxChrHeight and the glyphs' bottoms; mode 0: see the text rules. */
+KXAPI int KXCALL CRF_TextHeight(CrfFont* font, const char* text, int length, int mode) KX_NOEXCEPT;
+/* Draws the text at (x, y) in 0xAARRGGBB colour into the destination, clipped to the viewport. */
+KXAPI void KXCALL CRF_Draw(CrfFont* font, const char* text, int length, int x, int y, int colour) KX_NOEXCEPT;
+
 
 
 /* ---- Scene capture ----------------------------------------------------------------------- */

@@ -263,8 +263,9 @@ struct Checker {
       }
       const size_t values = std::strlen(ins->operands) - (result ? 1 : 0);
       argument_count(e, values, ins->mnemonic);
+      // The host's own commands read each operand as a variable: a string goes as its number.
       for (auto& a : e.args)
-        if (!numeric(a->type)) diag.error(a->pos, ins->mnemonic + " takes numbers, found " + type_name(a->type));
+        if (a->type == Type::None) diag.error(a->pos, ins->mnemonic + " takes values, found " + type_name(a->type));
       if (value && !result) diag.error(e.pos, ins->mnemonic + " gives no value");
       return e.type = result ? Type::Int : Type::None;
     }
