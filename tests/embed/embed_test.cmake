@@ -20,7 +20,7 @@ endfunction()
 
 step("install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 foreach(f lib/korvex/KX_VM.so lib/korvex/KX_QRIX.so lib/korvex/libkxplatform.so lib/korvex/DejaVuSans16.crf
-          bin/korvex bin/kxasm bin/kxfont include/korvex/kx_vm.h include/korvex/kx_qrix.h include/korvex/kx_platform.h
+          bin/korvex bin/kxasm bin/kxbasic bin/kxfont include/korvex/kx_vm.h include/korvex/kx_qrix.h include/korvex/kx_platform.h
           lib/cmake/Korvex/KorvexConfig.cmake lib/pkgconfig/korvex.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "make install left out ${f}")
@@ -28,6 +28,12 @@ foreach(f lib/korvex/KX_VM.so lib/korvex/KX_QRIX.so lib/korvex/libkxplatform.so 
 endforeach()
 # The installed tools run from their links in bin/ and find the libraries beside themselves.
 step("installed korvex" ${prefix}/bin/korvex --version)
+file(WRITE ${WORK}/one.kxs "print 42\n")
+step("installed kxasm" ${prefix}/bin/kxasm ${WORK}/one.kxs -o ${WORK}/one.kxp)
+step("installed korvex running a program" ${prefix}/bin/korvex run ${WORK}/one.kxp --headless)
+if(NOT step_out STREQUAL "42\n")
+  message(FATAL_ERROR "the installed korvex printed '${step_out}', not 42")
+endif()
 
 step("configure through find_package" ${CMAKE_COMMAND} -S ${SOURCE}/examples/embed -B ${WORK}/cmake
      -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/i386.cmake -DKorvex_DIR=${prefix}/lib/cmake/Korvex)
