@@ -1,7 +1,14 @@
 # The embedding example against an installed copy: install the build into a fresh prefix, then
 # build examples/embed there through find_package and through pkg-config, and run both.
 # -DBUILD=the build tree -DSOURCE=the repository -DWORK=a scratch folder.
+# -DSANITIZE: the sanitizers the libraries were built with; the hosts built here need them too.
 file(REMOVE_RECURSE ${WORK})
+set(sanitize)
+if(SANITIZE)
+  set(sanitize -fsanitize=${SANITIZE})
+  set(ENV{CFLAGS} ${sanitize})  # added to the toolchain's -m32, not in its place
+  set(ENV{LDFLAGS} ${sanitize})
+endif()
 set(prefix ${WORK}/prefix)
 function(step what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -45,7 +52,7 @@ set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 step("pkg-config" pkg-config --cflags --libs korvex)
 string(STRIP "${step_out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-step("build through pkg-config" gcc ${SOURCE}/examples/embed/embed.c ${flags} -o ${WORK}/embed_pc)
+step("build through pkg-config" gcc ${SOURCE}/examples/embed/embed.c ${flags} ${sanitize} -o ${WORK}/embed_pc)
 step("run the pkg-config build" ${WORK}/embed_pc)
 expect_found("pkg-config build")
 file(REMOVE_RECURSE ${WORK})
