@@ -154,19 +154,34 @@ struct Half32 {
 
 // Saturating 16-bit add/subtract per channel: each channel lifted to the top of its lane so
 // that the unsigned saturation of the lane is the channel's.
-template <class F, bool Add> struct Saturate16 {
+// Reverse subtract is the same saturation with the operands swapped.
+enum class Sat { Add, Sub, RevSub };
+inline __m128i saturate16(Sat k, __m128i d, __m128i c) {
+  return k == Sat::Add ? _mm_adds_epu16(d, c) : k == Sat::Sub ? _mm_subs_epu16(d, c) : _mm_subs_epu16(c, d);
+}
+template <class F, Sat K> struct Saturate16 {
   Three prepare(__m128i s, bool) const { return {{lift<F, 0>(s), lift<F, 1>(s), lift<F, 2>(s)}}; }
-  static __m128i op(__m128i d, __m128i c) { return Add ? _mm_adds_epu16(d, c) : _mm_subs_epu16(d, c); }
+  static __m128i op(__m128i d, __m128i c) { return saturate16(K, d, c); }
   __m128i apply(__m128i d, const Three& c) const {
     return _mm_or_si128(_mm_or_si128(drop<F, 0>(op(lift<F, 0>(d), c.c[0])), drop<F, 1>(op(lift<F, 1>(d), c.c[1]))),
                         drop<F, 2>(op(lift<F, 2>(d), c.c[2])));
   }
 };
-template <bool Add> struct Saturate32 {
+template <Sat K> struct Saturate32 {
   __m128i keep = _mm_set1_epi32(0xFFFFFF);
   __m128i prepare(__m128i s, bool) const { return s; }
   __m128i apply(__m128i d, __m128i c) const {
-    return _mm_and_si128(Add ? _mm_adds_epu8(d, c) : _mm_subs_epu8(d, c), keep);
+    const __m128i r = K == Sat::Add ? _mm_adds_epu8(d, c) : K == Sat::Sub ? _mm_subs_epu8(d, c) : _mm_subs_epu8(c, d);
+    return _mm_and_si128(r, keep);
+  }
+};
+
+// Bitwise modes combine the whole native value, in any lane width.
+enum class Bits { And, Or, Xor };
+template <Bits K> struct Bitwise {
+  __m128i prepare(__m128i s, bool) const { return s; }
+  __m128i apply(__m128i d, __m128i c) const {
+    return K == Bits::And ? _mm_and_si128(d, c) : K == Bits::Or ? _mm_or_si128(d, c) : _mm_xor_si128(d, c);
   }
 };
 
@@ -226,8 +241,12 @@ struct Mul32 {
 template <class F, class M> auto kernel_for(int a) {
   constexpr bool w16 = F::bpp == 2;
   if constexpr (std::is_same_v<M, ModeHalf>) { if constexpr (w16) return Half16<F>{}; else return Half32{}; }
-  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, true>{}; else return Saturate32<true>{}; }
-  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, false>{}; else return Saturate32<false>{}; }
+  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, Sat::Add>{}; else return Saturate32<Sat::Add>{}; }
+  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, Sat::Sub>{}; else return Saturate32<Sat::Sub>{}; }
+  else if constexpr (std::is_same_v<M, ModeRevSub>) { if constexpr (w16) return Saturate16<F, Sat::RevSub>{}; else return Saturate32<Sat::RevSub>{}; }
+  else if constexpr (std::is_same_v<M, ModeAnd>) return Bitwise<Bits::And>{};
+  else if constexpr (std::is_same_v<M, ModeOr>) return Bitwise<Bits::Or>{};
+  else if constexpr (std::is_same_v<M, ModeXor>) return Bitwise<Bits::Xor>{};
   else if constexpr (std::is_same_v<M, ModeInkAlpha>) { if constexpr (w16) return Ink16<F>(a); else return Ink32(a); }
   else { static_assert(std::is_same_v<M, ModeMul>); if constexpr (w16) return Mul16<F>{}; else return Mul32{}; }
 }
@@ -256,7 +275,8 @@ template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, i
   template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
 #define KX_SSE2_FORMAT(F)                                                                  \
   KX_SSE2_PAIR(F, ModeSolid) KX_SSE2_PAIR(F, ModeHalf) KX_SSE2_PAIR(F, ModeAdd)           \
-  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)
+  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)        \
+  KX_SSE2_PAIR(F, ModeRevSub) KX_SSE2_PAIR(F, ModeAnd) KX_SSE2_PAIR(F, ModeOr) KX_SSE2_PAIR(F, ModeXor)
 KX_SSE2_FORMAT(Fmt565)
 KX_SSE2_FORMAT(Fmt555)
 KX_SSE2_FORMAT(FmtXRGB32)
