@@ -381,6 +381,28 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
 /* Fills the viewport rows of the shape buffer even-odd and clears each row it reads. */
 KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, int colour, int mode) KX_NOEXCEPT;
 
+/* Collision lists (nothing drawn; the caller sizes them: a filled list 3 + 3 words per scanline,
+   a textured one 6 + 7 x (scanlines + 1)). Polygon: every walked scanline of n (2..8) vertices. */
+KXAPI void KXCALL CreateSpanCollision_Polygon(const VertexBuffer* vb, int n, FilledSpanList* out) KX_NOEXCEPT;
+/* A band two pixels wide along the line. */
+KXAPI void KXCALL CreateSpanCollision_Line(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* 2 x (ry - 1) entries from the centre outwards, below then above. */
+KXAPI void KXCALL CreateSpanCollision_Ellipse(FilledSpanList* out, int cx, int cy, int rx, int ry) KX_NOEXCEPT;
+/* One entry per row of the ordered rectangle; returns the address past the last entry. */
+KXAPI FilledSpan* KXCALL CreateSpanCollision_Rect(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* The shape buffer's rows yTop .. yBottom - 1 clipped to xMin .. xMax (rows emptied); returns
+   the entry count. */
+KXAPI int KXCALL CreateSpanCollision_ShapeSpanBuffer(FilledSpanList* out, int xMin, int yTop, int xMax, int yBottom,
+                                                     int32_t* rowTable, int ignored) KX_NOEXCEPT;
+/* Textured list of a sprite polygon (u, v at texel centres) against the source buffer; n outside
+   2..8 or no source gives an empty list. */
+KXAPI void KXCALL QRIX_SpanBufferCollisionPolygon(const VertexBuffer* vb, int n, TexturedSpanList* out,
+                                                  int maskColour) KX_NOEXCEPT;
+/* 1 when some pixel has non-mask texels in both lists, else 0. */
+KXAPI int KXCALL QRIX_CompareTexturedSpans(const TexturedSpanList* a, const TexturedSpanList* b) KX_NOEXCEPT;
+/* 1 when some pixel of the filled list has a non-mask texel in the textured one, else 0. */
+KXAPI int KXCALL QRIX_CompareFilledToTexturedSpans(const FilledSpanList* f, const TexturedSpanList* t) KX_NOEXCEPT;
+
 
 /* ---- Flat and Gouraud polygons and strips ------------------------------------------------ */
 
@@ -616,6 +638,151 @@ KXAPI void KXCALL CRF_Draw(CrfFont* font, const char* text, int length, int x, i
 
 
 /* ---- Scene capture ----------------------------------------------------------------------- */
+
+/* A capture record: this 60-byte header, then `count` SceneVertex entries. Offsets are shared
+   with the caller. */
+typedef struct SceneRecord {
+  uint16_t inUse;          /* 1 */
+  uint16_t kind;           /* SCENE_* */
+  int32_t callerValue;     /* not read by the library */
+  int32_t extra2;
+  int32_t extra1;          /* textured kinds: the caller's texture value */
+  int32_t mode;            /* last argument of the drawing entry */
+  int32_t extra3;          /* offset 20: not written (the shape writer's b, c, d go to 24, 28, 32) */
+  int32_t extra4, extra5, extra6;
+  int32_t boxX1, boxY1, boxX2, boxY2;  /* world coordinates */
+  int32_t count;           /* vertices */
+  int32_t extra7;          /* alpha-blend image only */
+} SceneRecord;
+
+/* x, y as captured; xs, ys the position rendering uses (set equal to x, y when written). */
+typedef struct SceneVertex {
+  int32_t x, y, reserved0;
+  int32_t xs, ys, reserved1;
+  int32_t colour;          /* 0x00RRGGBB */
+  int32_t reserved2;
+  int32_t u, v;
+} SceneVertex;
+
+enum {
+  SCENE_SPRITE_NC = 1, SCENE_DOT = 2, SCENE_BOX = 3, SCENE_SHADE_BOX = 4, SCENE_CIRCLE = 5, SCENE_ELLIPSE = 6,
+  SCENE_LINE = 7, SCENE_SHAPE = 8, SCENE_IMAGE = 11, SCENE_IMAGE_BB = 12, SCENE_IMAGE_ALPHA_BLEND = 15,
+  SCENE_TEXT = 20, SCENE_TRI = 25, SCENE_TRI_G = 26, SCENE_POLY_T = 27, SCENE_QUAD = 30, SCENE_QUAD_G = 31,
+  SCENE_GOURAUD_STRIP_H = 40, SCENE_GOURAUD_STRIP_V = 41, SCENE_TEXTURE_STRIP_H = 42, SCENE_TEXTURE_STRIP_V = 43
+};
+
+/* Record writers: each stores in-use, kind, vertex count, mode and the fields of its kind and
+   leaves the rest; all do nothing for a null record. Polygon kinds write the box only when
+   boxFlag is 2. */
+KXAPI void KXCALL Scene_Write_Capture_SpriteNC(SceneRecord* r, int a, int x, int y, int callerValue) KX_NOEXCEPT;
+/* Kind 2: x, y rounded down; box one pixel; z not stored. */
+KXAPI void KXCALL Scene_Write_Capture_Dot(SceneRecord* r, int mode, float x, float y, float z, int colour) KX_NOEXCEPT;
+/* Kind 3: ordered corners as box and vertices 0 (with the colour) and 1. */
+KXAPI void KXCALL Scene_Write_Capture_Box(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
+                                          int colour) KX_NOEXCEPT;
+/* Kind 4: ordered corners, four vertices clockwise from the top left with c1 to c4. */
+KXAPI void KXCALL Scene_Write_Capture_ShadeBox(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
+                                               int c1, int c2, int c3, int c4) KX_NOEXCEPT;
+/* Kind 5: centre with the colour and (x + r, y + r); box of the circle. */
+KXAPI void KXCALL Scene_Write_Capture_Circle(SceneRecord* r, int mode, int x, int y, int callerValue, int radius,
+                                             int colour) KX_NOEXCEPT;
+/* Kind 6: centre with the colour and (x + rx, y + ry); box of the ellipse. */
+KXAPI void KXCALL Scene_Write_Capture_Ellipse(SceneRecord* r, int mode, int x, int y, int callerValue, int rx, int ry,
+                                              int colour) KX_NOEXCEPT;
+/* Returns the address just past the record, 0 for null. */
+KXAPI void* KXCALL Scene_Write_Capture_Line(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int callerValue,
+                                            int colour) KX_NOEXCEPT;
+/* Kind 8: extra 1 = a; b, c, d at offsets 24, 28, 32; one vertex with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Shape(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int b, int c,
+                                            int d, int colour) KX_NOEXCEPT;
+/* Kind 11: extra 1 = a; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_Image(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int w,
+                                            int h) KX_NOEXCEPT;
+/* Kind 12: extra 2 = a, extra 1 = b; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_ImageBB(SceneRecord* r, int mode, int a, int b, int x, int y, int callerValue,
+                                              int w, int h) KX_NOEXCEPT;
+/* Kind 15: extra 1 = a, extra 7 = b; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_Image_AlphaBlend(SceneRecord* r, int mode, int a, int x, int y, int callerValue,
+                                                       int b, int w, int h) KX_NOEXCEPT;
+/* Returns the address just past the record, 0 for null. */
+KXAPI void* KXCALL Scene_Write_Capture_Text(SceneRecord* r, int mode, int a, int ignored1, int ignored2, int x, int y,
+                                            int callerValue, int w, int h, int colour) KX_NOEXCEPT;
+/* Kind 25: three vertices with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Tri(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
+                                          int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 26: three vertices with their colours. */
+KXAPI void KXCALL Scene_Write_Capture_TriG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
+                                           int x3, int y3, int c3, int ignored, int boxFlag) KX_NOEXCEPT;
+/* Kind 27: extra 1 = texture; three vertices with u, v. */
+KXAPI void KXCALL Scene_Write_Capture_TriT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
+                                           int u2, int v2, int x3, int y3, int u3, int v3, int ignored, int texture,
+                                           int boxFlag) KX_NOEXCEPT;
+/* Kind 27 too: four vertices with u, v. */
+KXAPI void KXCALL Scene_Write_Capture_QuadT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
+                                            int u2, int v2, int x3, int y3, int u3, int v3, int x4, int y4, int u4,
+                                            int v4, int ignored, int texture, int boxFlag) KX_NOEXCEPT;
+/* Kind 30: four vertices with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Quad(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
+                                           int x4, int y4, int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 31: four vertices with their colours. */
+KXAPI void KXCALL Scene_Write_Capture_QuadG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
+                                            int x3, int y3, int c3, int x4, int y4, int c4, int ignored,
+                                            int boxFlag) KX_NOEXCEPT;
+/* Kind 40: (x1, y, c1), (x2, y, c2); box one row high. */
+KXAPI void KXCALL Scene_Write_Capture_GouraudStripH(SceneRecord* r, int mode, int x1, int c1, int x2, int c2, int y,
+                                                    int ignored) KX_NOEXCEPT;
+/* Kind 41: (x, y1, c1), (x + 1, y2, c2); box one column wide. */
+KXAPI void KXCALL Scene_Write_Capture_GouraudStripV(SceneRecord* r, int mode, int y1, int c1, int y2, int c2, int x,
+                                                    int ignored) KX_NOEXCEPT;
+/* Kind 42: extra 1 = texture; (x1, y, u1, v1), (x2, y, u2, v2). */
+KXAPI void KXCALL Scene_Write_Capture_TextureStripH(SceneRecord* r, int mode, int x1, int u1, int v1, int x2, int u2,
+                                                    int v2, int y, int ignored, int texture) KX_NOEXCEPT;
+/* Kind 43: extra 1 = texture; (x, y1, u1, v1), (x, y2, u2, v2). */
+KXAPI void KXCALL Scene_Write_Capture_TextureStripV(SceneRecord* r, int mode, int y1, int u1, int v1, int y2, int u2,
+                                                    int v2, int x, int ignored, int texture) KX_NOEXCEPT;
+
+/* 1 when the record's box, moved by the camera into the viewport, is on screen, else 0. */
+KXAPI int KXCALL Scene_Render_Check_Object_Visible(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* Render functions: the record's xs, ys moved to the screen, drawn with the rasteriser entry. */
+KXAPI void KXCALL Scene_Render_Captured_Box(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_ShadeBox between vertices 0 and 2 with the four vertex colours, when on screen. */
+KXAPI void KXCALL Scene_Render_Captured_ShadeBox(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Circle with r = |x of vertex 1 - x of the centre| on screen, when it reaches the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_Circle(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Ellipse with rx, ry from vertex 1, when it reaches the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_Ellipse(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* Flat polygon of the record's vertices in the colour of vertex 0; no visibility test. */
+KXAPI void KXCALL Scene_Render_Captured_Polygon(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawGouraudPoly of the record's vertices and colours. */
+KXAPI void KXCALL Scene_Render_Captured_PolygonG(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawTexturedPoly of the record's vertices, u and v. */
+KXAPI void KXCALL Scene_Render_Captured_PolygonT(const SceneRecord* r, int camX, int camY, SurfaceDesc* texture,
+                                                 TexelPipeline* record) KX_NOEXCEPT;
+/* QRIX_HoriGouraudStrip when the row is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_GouraudStripH(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_VertGouraudStrip when the column is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_GouraudStripV(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_HoriTextureStrip when the row is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_TextureStripH(const SceneRecord* r, int camX, int camY,
+                                                      SurfaceDesc* texture) KX_NOEXCEPT;
+/* QRIX_VertTextureStrip when the column is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_TextureStripV(const SceneRecord* r, int camX, int camY,
+                                                      SurfaceDesc* texture) KX_NOEXCEPT;
+/* Stores the ordered corners as the box; returns the record. */
+KXAPI SceneRecord* KXCALL Scene_Poke_Bounding_Box(SceneRecord* r, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* Six floats: dx, dy, the unit normal nx, ny and its negation. */
+KXAPI void KXCALL Scene_Poke_Edge_Vectors(float* out, float x1, float y1, float x2, float y2) KX_NOEXCEPT;
+/* Sets x, y, xs and ys; returns the vertex. */
+KXAPI SceneVertex* KXCALL SceneVert_iXYcombined(SceneVertex* v, int x, int y) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9,
+                                 int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iTransXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
+                                      int a9, int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iXYZUV(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
+                                   int a9, int a10, int a11, int a12, int a13, int a14) KX_NOEXCEPT;
 
 
 #endif
