@@ -124,11 +124,16 @@ void solid24(uint8_t* p, int n, uint32_t c) {
 template <class F, int I> constexpr int kUp = 16 - F::shift[I] - F::bits[I];
 template <class F, int I> constexpr uint16_t kTop = uint16_t(((1 << F::bits[I]) - 1) << (16 - F::bits[I]));
 
+// The lowest channel needs no mask on the way up (the shift drops every bit above it), nor on
+// the way down (the shift drops every bit below it); a lane whose bits below the channel are
+// known clear needs none on the way down either.
 template <class F, int I> inline __m128i lift(__m128i v) {
-  return _mm_and_si128(_mm_slli_epi16(v, kUp<F, I>), _mm_set1_epi16(short(kTop<F, I>)));
+  const __m128i up = kUp<F, I> ? _mm_slli_epi16(v, kUp<F, I>) : v;
+  return F::shift[I] == 0 ? up : _mm_and_si128(up, _mm_set1_epi16(short(kTop<F, I>)));
 }
-template <class F, int I> inline __m128i drop(__m128i v) {
-  return _mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>))), kUp<F, I>);
+template <class F, int I, bool Clean = false> inline __m128i drop(__m128i v) {
+  const __m128i top = Clean || F::shift[I] == 0 ? v : _mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>)));
+  return kUp<F, I> ? _mm_srli_epi16(top, kUp<F, I>) : top;
 }
 // Channel i as a plain number in each lane.
 template <class F, int I> inline __m128i channel(__m128i v) {
@@ -162,9 +167,12 @@ inline __m128i saturate16(Sat k, __m128i d, __m128i c) {
 template <class F, Sat K> struct Saturate16 {
   Three prepare(__m128i s, bool) const { return {{lift<F, 0>(s), lift<F, 1>(s), lift<F, 2>(s)}}; }
   static __m128i op(__m128i d, __m128i c) { return saturate16(K, d, c); }
+  // Subtraction of two lifted channels leaves the bits below clear; a saturated add sets them.
+  static constexpr bool kClean = K != Sat::Add;
   __m128i apply(__m128i d, const Three& c) const {
-    return _mm_or_si128(_mm_or_si128(drop<F, 0>(op(lift<F, 0>(d), c.c[0])), drop<F, 1>(op(lift<F, 1>(d), c.c[1]))),
-                        drop<F, 2>(op(lift<F, 2>(d), c.c[2])));
+    return _mm_or_si128(_mm_or_si128(drop<F, 0, kClean>(op(lift<F, 0>(d), c.c[0])),
+                                     drop<F, 1, kClean>(op(lift<F, 1>(d), c.c[1]))),
+                        drop<F, 2, kClean>(op(lift<F, 2>(d), c.c[2])));
   }
 };
 template <Sat K> struct Saturate32 {
