@@ -7,7 +7,8 @@
 namespace qrix::texel {
 
 template <class T, class D, int Test>
-bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative) {
+bool copy_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, uint32_t maskNative, int rows,
+                   int32_t dstPitch, int32_t texPitch) {
   constexpr bool wide = T::bpp == 4 && D::bpp == 4, narrow = T::code == D::code && T::bpp == 2;
   if constexpr (!wide && !narrow) {
     return false;
@@ -25,6 +26,9 @@ bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32
       fill = _mm_set1_epi32(int(maskNative));
       bits = _mm_set1_epi32(-1);
     }
+    for (int r = 0; r < rows; ++r, p0 += dstPitch, s0 += texPitch) {
+    uint8_t* p = p0;
+    const uint8_t* s = s0;
     int i = 0;
     for (; i + per <= n; i += per, s += 16, p += 16) {
       const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -47,6 +51,7 @@ bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32
       if (Test == 0 || ((raw ^ k.native) & k.keep) != 0) D::store(p, convert<T, D>(raw));
       else if (Test == 2) D::store(p, maskNative);
     }
+    }
     return true;
   }
 }
@@ -54,7 +59,9 @@ bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32
 // 32-bit destinations: d + (t - d) x A >> 8 per channel as (t x A + d x (256 - A)) >> 8, which
 // never leaves 16 bits. 16-bit ones: groups of four wholly transparent or wholly opaque texels
 // at once, the others per pixel. Sprites are mostly such groups.
-template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k) {
+template <class D, bool Test>
+bool alpha_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, int rows, int32_t dstPitch,
+                    int32_t texPitch) {
   if constexpr (D::bpp == 3) {
     return false;
   } else {
@@ -65,6 +72,9 @@ template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, 
     // itself has alpha 255 and could be among them), four of alpha 0 left.
     const bool opaqueKey = (k.native >> 24) == 255 && Test;
     const __m128i ones = _mm_set1_epi32(-1);
+    for (int r = 0; r < rows; ++r, p0 += dstPitch, s0 += texPitch) {
+    uint8_t* p = p0;
+    const uint8_t* s = s0;
     int i = 0;
     for (; i + 4 <= n; i += 4, s += 16, p += 4 * D::bpp) {
       const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -90,7 +100,7 @@ template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, 
         }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i out = t;
-        if (copied != 0xFFFF) {
+        if ((copied | skipped) != 0xFFFF) {  // some texel to blend (sprite edges are mostly 0 next to 255)
           const __m128i n256 = _mm_set1_epi16(256);
           const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
           const __m128i alo = _mm_unpacklo_epi32(a2, a2), ahi = _mm_unpackhi_epi32(a2, a2);
@@ -126,27 +136,28 @@ template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, 
       const uint32_t raw = FmtARGB32::load(s);
       if (!Test || raw != k.native) alpha_pixel<D>(p, raw);
     }
+    }
     return true;
   }
 }
 
 // Every instantiation the tables name.
 #define KX_TEXEL_COPY_ROWS(T)                                                                                   \
-  template bool copy_row_sse2<T, Fmt565, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, Fmt565, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, Fmt565, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, Fmt555, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, Fmt555, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, Fmt555, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);           \
-  template bool copy_row_sse2<T, FmtRGB24, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);         \
-  template bool copy_row_sse2<T, FmtRGB24, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);         \
-  template bool copy_row_sse2<T, FmtRGB24, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);         \
-  template bool copy_row_sse2<T, FmtXRGB32, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);        \
-  template bool copy_row_sse2<T, FmtXRGB32, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);        \
-  template bool copy_row_sse2<T, FmtXRGB32, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);        \
-  template bool copy_row_sse2<T, FmtARGB32, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);        \
-  template bool copy_row_sse2<T, FmtARGB32, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);        \
-  template bool copy_row_sse2<T, FmtARGB32, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t);
+  template bool copy_row_sse2<T, Fmt565, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, Fmt565, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, Fmt565, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, Fmt555, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, Fmt555, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, Fmt555, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);           \
+  template bool copy_row_sse2<T, FmtRGB24, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);         \
+  template bool copy_row_sse2<T, FmtRGB24, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);         \
+  template bool copy_row_sse2<T, FmtRGB24, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);         \
+  template bool copy_row_sse2<T, FmtXRGB32, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);        \
+  template bool copy_row_sse2<T, FmtXRGB32, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);        \
+  template bool copy_row_sse2<T, FmtXRGB32, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);        \
+  template bool copy_row_sse2<T, FmtARGB32, 0>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);        \
+  template bool copy_row_sse2<T, FmtARGB32, 1>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);        \
+  template bool copy_row_sse2<T, FmtARGB32, 2>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t);
 KX_TEXEL_COPY_ROWS(Fmt565)
 KX_TEXEL_COPY_ROWS(Fmt555)
 KX_TEXEL_COPY_ROWS(FmtRGB24)
@@ -154,15 +165,15 @@ KX_TEXEL_COPY_ROWS(FmtXRGB32)
 KX_TEXEL_COPY_ROWS(FmtARGB32)
 #undef KX_TEXEL_COPY_ROWS
 
-template bool alpha_row_sse2<Fmt565, false>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<Fmt565, true>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<Fmt555, false>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<Fmt555, true>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtRGB24, false>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtRGB24, true>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtXRGB32, false>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtXRGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtARGB32, false>(uint8_t*, const uint8_t*, int, const MaskKey&);
-template bool alpha_row_sse2<FmtARGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&);
+template bool alpha_row_sse2<Fmt565, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<Fmt565, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<Fmt555, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<Fmt555, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtRGB24, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtRGB24, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtXRGB32, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtXRGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtARGB32, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+template bool alpha_row_sse2<FmtARGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
 
 }  // namespace qrix::texel
