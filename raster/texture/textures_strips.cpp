@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include "kx_qrix.h"
-#include "poly/poly_fill.h"
 #include "texture/span_pipeline.h"
 
 namespace {
