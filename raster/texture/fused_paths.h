@@ -16,8 +16,8 @@ template <class T, class D> inline uint32_t convert(uint32_t raw) {
 }
 
 // SSE2 rows for the unit walk of unscaled textures (texels one after another); false where the
-// pair of formats has none, and the caller goes on per texel.
-// rows rows of n, the next each a pitch further in destination and texture.
+// pair of formats has none, and the caller goes on per texel. rows rows of n, each the next
+// destination and texture row.
 template <class T, class D, int Test>
 bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative, int rows,
                    int32_t dstPitch, int32_t texPitch);
@@ -50,15 +50,13 @@ template <class T, class D, int Test, bool Fast>
 void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv, const MaskKey& k,
                 uint32_t maskNative, int rows, int32_t dstPitch) {
   if constexpr (Fast) {
-    // Row to row the texture is one row further: its pitch, or the pitch the shift implies.
     if (dv == 0 && du == 65536 &&
         copy_row_sse2<T, D, Test>(p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative, rows, dstPitch,
-                                  tv.shift ? int32_t(1) << tv.shift : tv.pitch))
+                                  tv.row_step()))
       return;
   }
   const uint32_t key = k.native, keep = k.keep;
-  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
-  walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, [=](uint8_t* q, const uint8_t* s) {
+  const auto texel = [=](uint8_t* q, const uint8_t* s) {
     const uint32_t raw = T::load(s);
     if constexpr (Test == 0) {
       D::store(q, convert<T, D>(raw));
@@ -67,7 +65,9 @@ void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int3
       const bool mask = ((raw ^ key) & keep) == 0;
       D::store(q, mask ? (Test == 2 ? maskNative : D::load(q)) : convert<T, D>(raw));
     }
-  });
+  };
+  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+    walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
 }
 
 template <class D, bool Test, bool Fast>
@@ -76,15 +76,16 @@ void fused_alpha(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int
   if constexpr (Fast) {
     if (dv == 0 && du == 65536 &&
         alpha_row_sse2<D, Test>(p, tv.row(v >> 16) + (u >> 16) * 4, n, k, rows, dstPitch,
-                                tv.shift ? int32_t(1) << tv.shift : tv.pitch))
+                                tv.row_step()))
       return;
   }
   const uint32_t key = k.native;
-  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
-  walk(p, n, D::bpp, tv, u, v, du, dv, 4, [=](uint8_t* q, const uint8_t* s) {
+  const auto texel = [=](uint8_t* q, const uint8_t* s) {
     const uint32_t raw = FmtARGB32::load(s);
     if (!Test || raw != key) alpha_pixel<D>(q, raw);
-  });
+  };
+  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+    walk(p, n, D::bpp, tv, u, v, du, dv, 4, texel);
 }
 
 }  // namespace qrix::texel
