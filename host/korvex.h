@@ -26,6 +26,7 @@ struct Options {
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
   bool trace = false;
+  bool no_jit = false;      // the interpreter without its compiled tier
 };
 
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
