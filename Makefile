@@ -52,7 +52,7 @@ bench:
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts
 fuzz:
 	scripts/bootstrap fuzz
 	cmake -S . -B build-fuzz -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-clang.cmake \

@@ -35,7 +35,13 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("VM_NewStrFromPtr", new_str_from_ptr) && opt("VM_StrLen", str_len) &&
          opt("VM_StrFirstChrPtr", str_first_chr) && opt("KX_SetCurrentSurface", set_current_surface) &&
          opt("KX_KeyStateTable", key_state_table) && opt("VM_MMCacheSize", bank_table_size) &&
-         opt("VM_BankType", bank_type) && opt("KX_ImageDelete", image_delete);
+         opt("VM_BankType", bank_type) && opt("KX_ImageDelete", image_delete) &&
+         opt("VM_Free", free_bank) && opt("KX_GetCurrentSurface", current_surface) &&
+         opt("KX_LockSurface", lock_surface) && opt("KX_UnLockSurface", unlock_surface) &&
+         opt("KX_GetLockBufferPtr", lock_buffer) && opt("KX_GetViewportPtr", viewport) &&
+         opt("QRIX_SetBuffer", set_buffer) && opt("QRIX_SetBufferViewPort", set_viewport) &&
+         opt("CRF_Load", font_load) && opt("CRF_Free", font_free) && opt("CRF_DrawMode", font_mode) && opt("CRF_Draw", text_draw) &&
+         opt("CRF_TextWidth", text_width) && opt("CRF_TextHeight", text_height);
 }
 
 }  // namespace kx::host

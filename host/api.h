@@ -4,6 +4,7 @@
 #include <type_traits>
 #include "catalogue.h"
 #include "exports.h"
+#include "kx_qrix.h"
 #include "kx_vm.h"
 
 namespace kx::host {
@@ -48,6 +49,26 @@ struct Api {
   IntFn0* bank_table_size = nullptr;
   IntFn1* bank_type = nullptr;
   IntFn1* image_delete = nullptr;
+  decltype(&VM_Free) free_bank = nullptr;
+  // Fonts and text: drawn on the current surface, locked for the call.
+  decltype(&KX_GetCurrentSurface) current_surface = nullptr;
+  decltype(&KX_LockSurface) lock_surface = nullptr;
+  decltype(&KX_UnLockSurface) unlock_surface = nullptr;
+  decltype(&KX_GetLockBufferPtr) lock_buffer = nullptr;
+  decltype(&KX_GetViewportPtr) viewport = nullptr;
+  decltype(&QRIX_SetBuffer) set_buffer = nullptr;
+  decltype(&QRIX_SetBufferViewPort) set_viewport = nullptr;
+  decltype(&CRF_Load) font_load = nullptr;
+  decltype(&CRF_Free) font_free = nullptr;
+  decltype(&CRF_DrawMode) font_mode = nullptr;
+  decltype(&CRF_Draw) text_draw = nullptr;
+  decltype(&CRF_TextWidth) text_width = nullptr;
+  decltype(&CRF_TextHeight) text_height = nullptr;
+  bool has_text() const {
+    return current_surface && lock_surface && unlock_surface && lock_buffer && viewport && set_buffer &&
+           set_viewport && font_load && font_free && font_mode && text_draw && text_width && text_height && str_len && str_first_chr &&
+           new_str_from_ptr && free_bank;
+  }
   // The key-state table the host fills from the window's keyboard.
   PtrFn0* key_state_table = nullptr;
 

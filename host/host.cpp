@@ -66,6 +66,11 @@ bool Host::check_requirements(std::string& error) {
     }
     if (ins.number == CMD_SCREEN && !need(d, surfaces, "VM_TypedAlloc, VM_BankPtr and KX_SetCurrentSurface"))
       return false;
+    const bool text = ins.number == CMD_FONTLOAD || ins.number == CMD_FONT || ins.number == CMD_FONTFREE ||
+                      ins.number == CMD_FONTMODE || ins.number == CMD_DRAWTEXT ||
+                      ins.number == CMD_TEXTWIDTH || ins.number == CMD_TEXTHEIGHT;
+    if (text && !need(d, api_.has_text(), "the font, string and surface-lock exports"))
+      return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)
         if (o.letter == 'P' && o.tag == KX_ITEM_STRING && !need(d, api_.str_len && api_.str_first_chr, "VM_StrLen and VM_StrFirstChrPtr"))

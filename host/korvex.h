@@ -109,6 +109,7 @@ class Host {
   int32_t command(int32_t pos);
   int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
   void print_items(const int32_t* items, int count);
+  int32_t text_command(int32_t pos);      // the font and text commands (text.cpp)
   int32_t I(const int32_t* ref) const;
   float F(const int32_t* ref) const;
   void store_int(const int32_t* ref, int32_t v);
@@ -126,6 +127,7 @@ class Host {
   std::unique_ptr<Window> window_;
   bool window_tried_ = false;
   int frames_ = 0;
+  CrfFont* font_ = nullptr;               // the font TEXT uses
   int exit_ = EXIT_ENDED;
   bool stack_warned_ = false;
   Keyboard keys_;

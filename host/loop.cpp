@@ -165,6 +165,14 @@ int32_t Host::command(int32_t pos) {
     case CMD_FRAME:
       store_int(at, frames_);
       return pos + cmd::words_FRAME;
+    case CMD_FONTLOAD:
+    case CMD_FONT:
+    case CMD_FONTFREE:
+    case CMD_FONTMODE:
+    case CMD_DRAWTEXT:
+    case CMD_TEXTWIDTH:
+    case CMD_TEXTHEIGHT:
+      return text_command(pos);
     case CMD_INVOKE: {
       const int n = std::max(0, at[3]);
       call_export(pos, *call_at_[pos], at + 4, n, at[0] == VT_PLACEHOLDER ? nullptr : at);

@@ -6,6 +6,7 @@
 #ifndef KX_QRIX_H
 #define KX_QRIX_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include "kx_export.h"
 
@@ -377,6 +378,28 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
 /* Fills the viewport rows of the shape buffer even-odd and clears each row it reads. */
 KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, int colour, int mode) KX_NOEXCEPT;
 
+/* Collision lists (nothing drawn; the caller sizes them: a filled list 3 + 3 words per scanline,
+   a textured one 6 + 7 x (scanlines + 1)). Polygon: every walked scanline of n (2..8) vertices. */
+KXAPI void KXCALL CreateSpanCollision_Polygon(const VertexBuffer* vb, int n, FilledSpanList* out) KX_NOEXCEPT;
+/* A band two pixels wide along the line. */
+KXAPI void KXCALL CreateSpanCollision_Line(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* 2 x (ry - 1) entries from the centre outwards, below then above. */
+KXAPI void KXCALL CreateSpanCollision_Ellipse(FilledSpanList* out, int cx, int cy, int rx, int ry) KX_NOEXCEPT;
+/* One entry per row of the ordered rectangle; returns the address past the last entry. */
+KXAPI FilledSpan* KXCALL CreateSpanCollision_Rect(FilledSpanList* out, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* The shape buffer's rows yTop .. yBottom - 1 clipped to xMin .. xMax (rows emptied); returns
+   the entry count. */
+KXAPI int KXCALL CreateSpanCollision_ShapeSpanBuffer(FilledSpanList* out, int xMin, int yTop, int xMax, int yBottom,
+                                                     int32_t* rowTable, int ignored) KX_NOEXCEPT;
+/* Textured list of a sprite polygon (u, v at texel centres) against the source buffer; n outside
+   2..8 or no source gives an empty list. */
+KXAPI void KXCALL QRIX_SpanBufferCollisionPolygon(const VertexBuffer* vb, int n, TexturedSpanList* out,
+                                                  int maskColour) KX_NOEXCEPT;
+/* 1 when some pixel has non-mask texels in both lists, else 0. */
+KXAPI int KXCALL QRIX_CompareTexturedSpans(const TexturedSpanList* a, const TexturedSpanList* b) KX_NOEXCEPT;
+/* 1 when some pixel of the filled list has a non-mask texel in the textured one, else 0. */
+KXAPI int KXCALL QRIX_CompareFilledToTexturedSpans(const FilledSpanList* f, const TexturedSpanList* t) KX_NOEXCEPT;
+
 
 /* ---- Flat and Gouraud polygons and strips ------------------------------------------------ */
 
@@ -494,8 +517,269 @@ KXAPI int KXCALL QRIX_BlitFX(int sx1, int sy1, int sx2, int sy2, int dx, int dy,
 
 /* ---- Fonts ------------------------------------------------------------------------------- */
 
+/* Character-info record: the advance is underHang + width + overHang; the other five ints are
+   kept, loaded and saved but not interpreted. */
+typedef struct RFCI {
+  int32_t underHang;
+  int32_t width;
+  int32_t overHang;
+  int32_t reserved[5];
+} RFCI;
+
+/* Glyph (character buffer) header; the tables follow in the same block. Run table: bottom - top
+   ints, each the offset of a row's run list from the run table (0 = no runs); a run list is an
+   int16 count and that many int16 pairs (x, length). Pixel table: bottom - top ints, offsets from
+   the pixel table of each row's run pixels (1 byte each at depth 8, 4 at depth 32). */
+typedef struct CrfGlyph {
+  int32_t size;        /* whole block in bytes, header included */
+  int32_t width;       /* pixels */
+  int32_t height;      /* rows */
+  int32_t depth;       /* 8 or 32 */
+  int32_t top;         /* first row with runs (0 when none) */
+  int32_t bottom;      /* one past the last row with runs (height when none) */
+  int32_t runTable;    /* offset from the block start (32), 0 when no runs */
+  int32_t pixelTable;  /* offset from the block start, 0 without pixel data (depth 8: solid) */
+} CrfGlyph;
+
+/* A plain character image, the compressor's input: height rows of width pixels follow, 1 or 4
+   bytes each, no padding. */
+typedef struct CrfPlainChr {
+  int32_t width;
+  int32_t height;
+  int32_t depth;       /* 8 or 32 */
+  int32_t maskValue;   /* the pixel value that means transparent */
+} CrfPlainChr;
+
+/* A font in memory; every block of it is a bank of KX_VM reached through the service table. */
+typedef struct CrfFont {
+  int32_t chrCount;        /* 1..65536 */
+  int32_t drawMode;        /* 0 palette/tint, 1 blend, 2 blend over the backdrop */
+  int32_t maxChrWidth;
+  int32_t maxChrHeight;
+  int32_t chrDepth;        /* glyph depth, 8 or 32 */
+  uint32_t backdropColour; /* 0xAARRGGBB, 0xFF000000 at allocation */
+  RFCI* chrInfo;           /* chrCount records */
+  CrfGlyph** chrBmp;       /* chrCount glyph addresses, 0 = none */
+} CrfFont;
+
+#ifdef __cplusplus
+#define KX_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define KX_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+KX_STATIC_ASSERT(sizeof(RFCI) == 32 && offsetof(RFCI, overHang) == 8, "RFCI is eight ints");
+KX_STATIC_ASSERT(sizeof(CrfGlyph) == 32 && offsetof(CrfGlyph, top) == 16 && offsetof(CrfGlyph, pixelTable) == 28,
+                 "glyph header is eight ints");
+KX_STATIC_ASSERT(sizeof(CrfPlainChr) == 16 && offsetof(CrfPlainChr, maskValue) == 12, "plain image header");
+KX_STATIC_ASSERT(sizeof(CrfFont) == 32 && offsetof(CrfFont, backdropColour) == 20 && offsetof(CrfFont, chrInfo) == 24 &&
+                 offsetof(CrfFont, chrBmp) == 28, "font record is eight 32-bit fields");
+
+/* A font of count characters (above 65536: 65536); 0 for count <= 0 or no memory. */
+KXAPI CrfFont* KXCALL CRF_Alloc(int count) KX_NOEXCEPT;
+/* Frees the font, each glyph once; returns the result of releasing the font record. */
+KXAPI int KXCALL CRF_Free(CrfFont* font) KX_NOEXCEPT;
+/* Reads a font from the named file (a KX_VM string); 0 when it does not open or is refused. */
+KXAPI CrfFont* KXCALL CRF_Load(int name) KX_NOEXCEPT;
+/* Writes the font to the named file (created or truncated). */
+KXAPI void KXCALL CRF_Save(CrfFont* font, int name) KX_NOEXCEPT;
+/* Reads a CRF font at the file's position; 0 for a wrong magic (position restored), a wrong
+   version or a damaged file. */
+KXAPI CrfFont* KXCALL CRF_Read(int file) KX_NOEXCEPT;
+/* Writes the font as CRF at the file's position, shared glyphs as duplicate indexes. */
+KXAPI void KXCALL CRF_Write(CrfFont* font, int file) KX_NOEXCEPT;
+/* Sets the glyph depth; returns the font. */
+KXAPI CrfFont* KXCALL CRF_SetChrDepth(CrfFont* font, int depth) KX_NOEXCEPT;
+/* Sets the draw mode; returns the font. */
+KXAPI CrfFont* KXCALL CRF_DrawMode(CrfFont* font, int mode) KX_NOEXCEPT;
+/* Sets the backdrop colour of draw mode 2; returns the font. */
+KXAPI CrfFont* KXCALL CRF_BackdropColour(CrfFont* font, int colour) KX_NOEXCEPT;
+/* Sets the widest and tallest character sizes; returns the font. */
+KXAPI CrfFont* KXCALL CRF_SetMaxChrSize(CrfFont* font, int width, int height) KX_NOEXCEPT;
+/* maxChrWidth (which = 0) or maxChrHeight (otherwise). */
+KXAPI int KXCALL CRF_GetMaxChrSize(CrfFont* font, int which) KX_NOEXCEPT;
+/* The draw mode. */
+KXAPI int KXCALL CRF_GetDrawMode(CrfFont* font) KX_NOEXCEPT;
+/* The backdrop colour. */
+KXAPI int KXCALL CRF_GetBackdropColour(CrfFont* font) KX_NOEXCEPT;
+/* Address of a character's info record; 0 without a table or outside 0..chrCount - 1. */
+KXAPI RFCI* KXCALL CRF_GetChrInfoPtr(CrfFont* font, int index) KX_NOEXCEPT;
+/* Width of record index of an info table (the index is not checked). */
+KXAPI int KXCALL RFCI_GetChrWidth(RFCI* table, int index) KX_NOEXCEPT;
+/* Under-hang of record index. */
+KXAPI int KXCALL RFCI_GetChrUnderHang(RFCI* table, int index) KX_NOEXCEPT;
+/* Over-hang of record index. */
+KXAPI int KXCALL RFCI_GetChrOverHang(RFCI* table, int index) KX_NOEXCEPT;
+/* Sets the width of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrWidth(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Sets the under-hang of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrUnderHang(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Sets the over-hang of record index; returns the table. */
+KXAPI RFCI* KXCALL RFCI_SetChrOverHang(RFCI* table, int index, int value) KX_NOEXCEPT;
+/* Gives character index a glyph, releasing the old one when no other slot holds it; returns the
+   glyph (the font when the index is out of range). */
+KXAPI void* KXCALL CRF_SetChrBmp(CrfFont* font, int index, CrfGlyph* glyph) KX_NOEXCEPT;
+/* Character index's glyph, 0 if none or out of range. */
+KXAPI CrfGlyph* KXCALL CRF_GetChrBmp(CrfFont* font, int index) KX_NOEXCEPT;
+/* Compresses a plain character image (its address) into a new glyph; returns the glyph's bank
+   number (VM_BankPtr gives its address), 0 for a depth other than 8 or 32 or no memory. */
+KXAPI int KXCALL CRF_CompressChr(const CrfPlainChr* image) KX_NOEXCEPT;
+/* out[j] = i for each character j whose glyph equals that of an earlier character i > 0. */
+KXAPI void KXCALL CRF_Find_Duplicate_Chr_Buffers(CrfFont* font, int32_t* out) KX_NOEXCEPT;
+/* Sum of the advances of the text's characters (length < 1: up to a zero byte). */
+KXAPI int KXCALL CRF_TextWidth(CrfFont* font, const char* text, int length) KX_NOEXCEPT;
+/* Mode 1: the larger of maxChrHeight and the glyphs' bottoms; mode 0: see the text rules. */
+KXAPI int KXCALL CRF_TextHeight(CrfFont* font, const char* text, int length, int mode) KX_NOEXCEPT;
+/* Draws the text at (x, y) in 0xAARRGGBB colour into the destination, clipped to the viewport. */
+KXAPI void KXCALL CRF_Draw(CrfFont* font, const char* text, int length, int x, int y, int colour) KX_NOEXCEPT;
+
+
 
 /* ---- Scene capture ----------------------------------------------------------------------- */
+
+/* A capture record: this 60-byte header, then `count` SceneVertex entries. Offsets are shared
+   with the caller. */
+typedef struct SceneRecord {
+  uint16_t inUse;          /* 1 */
+  uint16_t kind;           /* SCENE_* */
+  int32_t callerValue;     /* not read by the library */
+  int32_t extra2;
+  int32_t extra1;          /* textured kinds: the caller's texture value */
+  int32_t mode;            /* last argument of the drawing entry */
+  int32_t extra3;          /* offset 20: not written (the shape writer's b, c, d go to 24, 28, 32) */
+  int32_t extra4, extra5, extra6;
+  int32_t boxX1, boxY1, boxX2, boxY2;  /* world coordinates */
+  int32_t count;           /* vertices */
+  int32_t extra7;          /* alpha-blend image only */
+} SceneRecord;
+
+/* x, y as captured; xs, ys the position rendering uses (set equal to x, y when written). */
+typedef struct SceneVertex {
+  int32_t x, y, reserved0;
+  int32_t xs, ys, reserved1;
+  int32_t colour;          /* 0x00RRGGBB */
+  int32_t reserved2;
+  int32_t u, v;
+} SceneVertex;
+
+enum {
+  SCENE_SPRITE_NC = 1, SCENE_DOT = 2, SCENE_BOX = 3, SCENE_SHADE_BOX = 4, SCENE_CIRCLE = 5, SCENE_ELLIPSE = 6,
+  SCENE_LINE = 7, SCENE_SHAPE = 8, SCENE_IMAGE = 11, SCENE_IMAGE_BB = 12, SCENE_IMAGE_ALPHA_BLEND = 15,
+  SCENE_TEXT = 20, SCENE_TRI = 25, SCENE_TRI_G = 26, SCENE_POLY_T = 27, SCENE_QUAD = 30, SCENE_QUAD_G = 31,
+  SCENE_GOURAUD_STRIP_H = 40, SCENE_GOURAUD_STRIP_V = 41, SCENE_TEXTURE_STRIP_H = 42, SCENE_TEXTURE_STRIP_V = 43
+};
+
+/* Record writers: each stores in-use, kind, vertex count, mode and the fields of its kind and
+   leaves the rest; all do nothing for a null record. Polygon kinds write the box only when
+   boxFlag is 2. */
+KXAPI void KXCALL Scene_Write_Capture_SpriteNC(SceneRecord* r, int a, int x, int y, int callerValue) KX_NOEXCEPT;
+/* Kind 2: x, y rounded down; box one pixel; z not stored. */
+KXAPI void KXCALL Scene_Write_Capture_Dot(SceneRecord* r, int mode, float x, float y, float z, int colour) KX_NOEXCEPT;
+/* Kind 3: ordered corners as box and vertices 0 (with the colour) and 1. */
+KXAPI void KXCALL Scene_Write_Capture_Box(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
+                                          int colour) KX_NOEXCEPT;
+/* Kind 4: ordered corners, four vertices clockwise from the top left with c1 to c4. */
+KXAPI void KXCALL Scene_Write_Capture_ShadeBox(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int ignored,
+                                               int c1, int c2, int c3, int c4) KX_NOEXCEPT;
+/* Kind 5: centre with the colour and (x + r, y + r); box of the circle. */
+KXAPI void KXCALL Scene_Write_Capture_Circle(SceneRecord* r, int mode, int x, int y, int callerValue, int radius,
+                                             int colour) KX_NOEXCEPT;
+/* Kind 6: centre with the colour and (x + rx, y + ry); box of the ellipse. */
+KXAPI void KXCALL Scene_Write_Capture_Ellipse(SceneRecord* r, int mode, int x, int y, int callerValue, int rx, int ry,
+                                              int colour) KX_NOEXCEPT;
+/* Returns the address just past the record, 0 for null. */
+KXAPI void* KXCALL Scene_Write_Capture_Line(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int callerValue,
+                                            int colour) KX_NOEXCEPT;
+/* Kind 8: extra 1 = a; b, c, d at offsets 24, 28, 32; one vertex with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Shape(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int b, int c,
+                                            int d, int colour) KX_NOEXCEPT;
+/* Kind 11: extra 1 = a; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_Image(SceneRecord* r, int mode, int a, int x, int y, int callerValue, int w,
+                                            int h) KX_NOEXCEPT;
+/* Kind 12: extra 2 = a, extra 1 = b; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_ImageBB(SceneRecord* r, int mode, int a, int b, int x, int y, int callerValue,
+                                              int w, int h) KX_NOEXCEPT;
+/* Kind 15: extra 1 = a, extra 7 = b; box (x, y, x + w, y + h). */
+KXAPI void KXCALL Scene_Write_Capture_Image_AlphaBlend(SceneRecord* r, int mode, int a, int x, int y, int callerValue,
+                                                       int b, int w, int h) KX_NOEXCEPT;
+/* Returns the address just past the record, 0 for null. */
+KXAPI void* KXCALL Scene_Write_Capture_Text(SceneRecord* r, int mode, int a, int ignored1, int ignored2, int x, int y,
+                                            int callerValue, int w, int h, int colour) KX_NOEXCEPT;
+/* Kind 25: three vertices with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Tri(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
+                                          int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 26: three vertices with their colours. */
+KXAPI void KXCALL Scene_Write_Capture_TriG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
+                                           int x3, int y3, int c3, int ignored, int boxFlag) KX_NOEXCEPT;
+/* Kind 27: extra 1 = texture; three vertices with u, v. */
+KXAPI void KXCALL Scene_Write_Capture_TriT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
+                                           int u2, int v2, int x3, int y3, int u3, int v3, int ignored, int texture,
+                                           int boxFlag) KX_NOEXCEPT;
+/* Kind 27 too: four vertices with u, v. */
+KXAPI void KXCALL Scene_Write_Capture_QuadT(SceneRecord* r, int mode, int x1, int y1, int u1, int v1, int x2, int y2,
+                                            int u2, int v2, int x3, int y3, int u3, int v3, int x4, int y4, int u4,
+                                            int v4, int ignored, int texture, int boxFlag) KX_NOEXCEPT;
+/* Kind 30: four vertices with the colour. */
+KXAPI void KXCALL Scene_Write_Capture_Quad(SceneRecord* r, int mode, int x1, int y1, int x2, int y2, int x3, int y3,
+                                           int x4, int y4, int ignored, int colour, int boxFlag) KX_NOEXCEPT;
+/* Kind 31: four vertices with their colours. */
+KXAPI void KXCALL Scene_Write_Capture_QuadG(SceneRecord* r, int mode, int x1, int y1, int c1, int x2, int y2, int c2,
+                                            int x3, int y3, int c3, int x4, int y4, int c4, int ignored,
+                                            int boxFlag) KX_NOEXCEPT;
+/* Kind 40: (x1, y, c1), (x2, y, c2); box one row high. */
+KXAPI void KXCALL Scene_Write_Capture_GouraudStripH(SceneRecord* r, int mode, int x1, int c1, int x2, int c2, int y,
+                                                    int ignored) KX_NOEXCEPT;
+/* Kind 41: (x, y1, c1), (x + 1, y2, c2); box one column wide. */
+KXAPI void KXCALL Scene_Write_Capture_GouraudStripV(SceneRecord* r, int mode, int y1, int c1, int y2, int c2, int x,
+                                                    int ignored) KX_NOEXCEPT;
+/* Kind 42: extra 1 = texture; (x1, y, u1, v1), (x2, y, u2, v2). */
+KXAPI void KXCALL Scene_Write_Capture_TextureStripH(SceneRecord* r, int mode, int x1, int u1, int v1, int x2, int u2,
+                                                    int v2, int y, int ignored, int texture) KX_NOEXCEPT;
+/* Kind 43: extra 1 = texture; (x, y1, u1, v1), (x, y2, u2, v2). */
+KXAPI void KXCALL Scene_Write_Capture_TextureStripV(SceneRecord* r, int mode, int y1, int u1, int v1, int y2, int u2,
+                                                    int v2, int x, int ignored, int texture) KX_NOEXCEPT;
+
+/* 1 when the record's box, moved by the camera into the viewport, is on screen, else 0. */
+KXAPI int KXCALL Scene_Render_Check_Object_Visible(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* Render functions: the record's xs, ys moved to the screen, drawn with the rasteriser entry. */
+KXAPI void KXCALL Scene_Render_Captured_Box(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_ShadeBox between vertices 0 and 2 with the four vertex colours, when on screen. */
+KXAPI void KXCALL Scene_Render_Captured_ShadeBox(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Circle with r = |x of vertex 1 - x of the centre| on screen, when it reaches the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_Circle(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_Ellipse with rx, ry from vertex 1, when it reaches the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_Ellipse(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* Flat polygon of the record's vertices in the colour of vertex 0; no visibility test. */
+KXAPI void KXCALL Scene_Render_Captured_Polygon(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawGouraudPoly of the record's vertices and colours. */
+KXAPI void KXCALL Scene_Render_Captured_PolygonG(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_DrawTexturedPoly of the record's vertices, u and v. */
+KXAPI void KXCALL Scene_Render_Captured_PolygonT(const SceneRecord* r, int camX, int camY, SurfaceDesc* texture,
+                                                 TexelPipeline* record) KX_NOEXCEPT;
+/* QRIX_HoriGouraudStrip when the row is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_GouraudStripH(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_VertGouraudStrip when the column is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_GouraudStripV(const SceneRecord* r, int camX, int camY) KX_NOEXCEPT;
+/* QRIX_HoriTextureStrip when the row is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_TextureStripH(const SceneRecord* r, int camX, int camY,
+                                                      SurfaceDesc* texture) KX_NOEXCEPT;
+/* QRIX_VertTextureStrip when the column is in the viewport. */
+KXAPI void KXCALL Scene_Render_Captured_TextureStripV(const SceneRecord* r, int camX, int camY,
+                                                      SurfaceDesc* texture) KX_NOEXCEPT;
+/* Stores the ordered corners as the box; returns the record. */
+KXAPI SceneRecord* KXCALL Scene_Poke_Bounding_Box(SceneRecord* r, int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* Six floats: dx, dy, the unit normal nx, ny and its negation. */
+KXAPI void KXCALL Scene_Poke_Edge_Vectors(float* out, float x1, float y1, float x2, float y2) KX_NOEXCEPT;
+/* Sets x, y, xs and ys; returns the vertex. */
+KXAPI SceneVertex* KXCALL SceneVert_iXYcombined(SceneVertex* v, int x, int y) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9,
+                                 int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iTransXYZ(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
+                                      int a9, int a10, int a11, int a12) KX_NOEXCEPT;
+/* Accepted and ignored. */
+KXAPI void KXCALL SceneVert_iXYZUV(SceneVertex* v, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
+                                   int a9, int a10, int a11, int a12, int a13, int a14) KX_NOEXCEPT;
 
 
 #endif

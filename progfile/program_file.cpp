@@ -114,6 +114,12 @@ bool decode_program(const uint8_t* data, size_t size, ProgramImage& im, std::str
       error = fmt("string %d holds a zero byte", i);
       return false;
     }
+    // The writer pads with zeros; anything else there would not survive a rewrite.
+    for (size_t k = w; k < 4 * padded; ++k)
+      if (data[r.at() + k] != 0) {
+        error = fmt("string %d: padding byte %zu is not zero", i, k - w);
+        return false;
+      }
     r.skip(4 * padded);
   }
   if (!need("the string variables", 2 * uint64_t(string_vars))) return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "numeric.h"
 
@@ -85,23 +86,44 @@ struct NoAttributes {
   int32_t value(int, int) const { return 0; }
 };
 
+// Accumulator arithmetic: 32-bit sets wrap like the hardware they model; an attribute set that
+// declares `using Acc = int64_t` walks with 64-bit accumulators, exact for coordinates far
+// beyond the 16.16 range.
+inline int32_t acc_add(int32_t a, int32_t b) { return kx::wrap_add(a, b); }
+inline int32_t acc_sub(int32_t a, int32_t b) { return kx::wrap_sub(a, b); }
+inline int32_t acc_mul(int32_t a, int32_t b) { return kx::wrap_mul(a, b); }
+inline int32_t acc_fixed(int32_t, int32_t v) { return int32_t(uint32_t(v) << 16); }
+inline int64_t acc_add(int64_t a, int64_t b) { return a + b; }
+inline int64_t acc_sub(int64_t a, int64_t b) { return a - b; }
+inline int64_t acc_mul(int64_t a, int64_t b) { return a * b; }
+inline int64_t acc_fixed(int64_t, int32_t v) { return int64_t(v) * 65536; }
+
+template <class A, class = void>
+struct AccOf {
+  using type = int32_t;
+};
+template <class A>
+struct AccOf<A, std::void_t<typename A::Acc>> {
+  using type = typename A::Acc;
+};
+
 // One chain of edges (left or right). Attribute accumulators carry on across vertices; only x
 // restarts exactly at each vertex.
-template <int N>
+template <int N, class T = int32_t>
 struct Chain {
-  int32_t x, dx;                    // 16.16 position and per-line slope
-  int32_t a[N > 0 ? N : 1];         // attribute accumulators, 16.16
-  int32_t da[N > 0 ? N : 1];        // attribute slopes
+  T x, dx;                          // 16.16 position and per-line slope
+  T a[N > 0 ? N : 1];               // attribute accumulators, 16.16
+  T da[N > 0 ? N : 1];              // attribute slopes
   int target;                       // vertex the current edge runs to
   int dir;                          // +1 forwards, -1 backwards through the vertex list
 
   void advance(int32_t lines) {
-    x = kx::wrap_add(x, kx::wrap_mul(dx, lines));
-    for (int i = 0; i < N; ++i) a[i] = kx::wrap_add(a[i], kx::wrap_mul(da[i], lines));
+    x = acc_add(x, acc_mul(dx, T(lines)));
+    for (int i = 0; i < N; ++i) a[i] = acc_add(a[i], acc_mul(da[i], T(lines)));
   }
   void step() {
-    x = kx::wrap_add(x, dx);
-    for (int i = 0; i < N; ++i) a[i] = kx::wrap_add(a[i], da[i]);
+    x = acc_add(x, dx);
+    for (int i = 0; i < N; ++i) a[i] = acc_add(a[i], da[i]);
   }
 };
 
@@ -111,14 +133,14 @@ inline int wrap_index(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i
 
 // Starts the chain's next edge when its target lies on scanline y; gives the edge's remaining
 // height in h. False when the chain has run out (the new target is above y).
-template <int N, class Attrs>
-inline bool start_edge(Chain<N>& c, int32_t y, int n, const int32_t* xs, const int32_t* ys, const Attrs& attrs,
+template <int N, class T, class Attrs>
+inline bool start_edge(Chain<N, T>& c, int32_t y, int n, const int32_t* xs, const int32_t* ys, const Attrs& attrs,
                        int32_t& h) {
   if (ys[c.target] != y) {
     h = kx::wrap_sub(ys[c.target], y);
     return true;
   }
-  c.x = int32_t(uint32_t(xs[c.target]) << 16);
+  c.x = acc_fixed(T(), xs[c.target]);
   int t = c.target;
   for (int i = 0; i < n; ++i) {
     t = wrap_index(t + c.dir, n);
@@ -127,8 +149,8 @@ inline bool start_edge(Chain<N>& c, int32_t y, int n, const int32_t* xs, const i
   h = kx::wrap_sub(ys[t], y);
   if (h < 0) return false;
   if (h == 0) h = 1;
-  c.dx = kx::wrap_sub(int32_t(uint32_t(xs[t]) << 16), c.x) / h;
-  for (int i = 0; i < N; ++i) c.da[i] = kx::wrap_sub(attrs.value(i, t), c.a[i]) / h;
+  c.dx = acc_sub(acc_fixed(T(), xs[t]), c.x) / h;
+  for (int i = 0; i < N; ++i) c.da[i] = acc_sub(T(attrs.value(i, t)), c.a[i]) / h;
   c.target = t;
   return true;
 }
@@ -144,6 +166,7 @@ template <class Attrs, class Line>
 inline void scan_walk(int n, const int32_t* xs, const int32_t* ys, const PolyBounds& b, const Attrs& attrs,
                       const ScanClip* clip, Line&& line) {
   constexpr int N = Attrs::count;
+  using T = typename AccOf<Attrs>::type;
   if (n < 2) return;
 
   // Ends of the top run; the one further left starts the left chain (ties: the backward end).
@@ -160,10 +183,11 @@ inline void scan_walk(int n, const int32_t* xs, const int32_t* ys, const PolyBou
   }
 
   // Winding from the first three vertices only; collinear counts as counter-clockwise.
-  int32_t cross = kx::wrap_sub(kx::wrap_mul(kx::wrap_sub(xs[1], xs[0]), kx::wrap_sub(ys[2], ys[0])),
-                               kx::wrap_mul(kx::wrap_sub(xs[2], xs[0]), kx::wrap_sub(ys[1], ys[0])));
+  // (in the accumulators' width: 32-bit wraps, 64-bit is exact for coordinates below 2^30).
+  const T cross = acc_sub(acc_mul(acc_sub(T(xs[1]), T(xs[0])), acc_sub(T(ys[2]), T(ys[0]))),
+                          acc_mul(acc_sub(T(xs[2]), T(xs[0])), acc_sub(T(ys[1]), T(ys[0]))));
 
-  Chain<N> L, R;
+  Chain<N, T> L, R;
   L.target = xs[back] > xs[fwd] ? fwd : back;
   R.target = xs[back] > xs[fwd] ? back : fwd;
   L.dir = cross > 0 ? -1 : 1;

@@ -102,6 +102,33 @@ KXAPI void KXCALL Shape_BufferEdge(float x1, float y1, float x2, float y2, int c
   }
 }
 
+namespace qrix::poly {
+namespace {
+
+// Row y's crossings in pairs, truncated and clipped to x1 .. x2; span(l, r) for each pair that
+// keeps some width. A crossing without a partner ends the row. The row is emptied after.
+template <class Span>
+void take_row_pairs(int32_t* rowHeads, uint8_t* pool, int32_t y, int32_t x1, int32_t x2, Span span) {
+  int32_t off = rowHeads[y];
+  while (off != 0) {
+    NodeRef a = node(pool, off);
+    int32_t second = a.next();
+    if (second == 0) break;
+    NodeRef b = node(pool, second);
+    int32_t l = kx::float_to_int(a.x()), r = kx::float_to_int(b.x());
+    if (l < x2 && r >= x1) {
+      l = std::max(l, x1);
+      r = std::min(r, x2);
+      if (l < r) span(l, r);
+    }
+    off = b.next();
+  }
+  rowHeads[y] = 0;
+}
+
+}  // namespace
+}  // namespace qrix::poly
+
 // Fills every viewport row of the shape buffer even-odd (pairs of crossings) and empties it.
 KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, int colour, int mode) noexcept {
   using qrix::g_raster;
@@ -113,23 +140,29 @@ KXAPI void KXCALL QRIX_Draw_Shape_Span_Buffer(int32_t* rowHeads, int ignored, in
   const qrix::RunFn run = qrix::resolve_run(dest.format, mode, qrix::Writer::Strip, g_raster.inkAlpha);
   const uint32_t native = qrix::rgb_to_native(uint32_t(colour), dest.format);
   const int bpp = qrix::bytes_per_pixel(dest.format);
-  for (int32_t y = vp.y1; y < vp.y2; ++y) {
-    int32_t off = rowHeads[y];
-    while (off != 0) {
-      qrix::poly::NodeRef a = qrix::poly::node(pool, off);
-      int32_t second = a.next();
-      if (second == 0) break;  // a crossing without a partner
-      qrix::poly::NodeRef b = qrix::poly::node(pool, second);
-      int32_t x1 = kx::float_to_int(a.x()), x2 = kx::float_to_int(b.x());
-      if (x1 < vp.x2 && x2 >= vp.x1) {
-        x1 = std::max(x1, vp.x1);
-        x2 = std::min(x2, vp.x2);
-        if (x1 < x2 && run) run(dest.row(y) + intptr_t(x1) * bpp, x2 - x1, native, g_raster.inkAlpha);
-      }
-      off = b.next();
-    }
-    rowHeads[y] = 0;
-  }
+  for (int32_t y = vp.y1; y < vp.y2; ++y)
+    qrix::poly::take_row_pairs(rowHeads, pool, y, vp.x1, vp.x2, [&](int32_t l, int32_t r) {
+      if (run) run(dest.row(y) + intptr_t(l) * bpp, r - l, native, g_raster.inkAlpha);
+    });
+}
+
+// The shape buffer's rows yTop .. yBottom - 1 as a collision list clipped to xMin .. xMax,
+// emptying them as the fill does; returns the entry count.
+KXAPI int KXCALL CreateSpanCollision_ShapeSpanBuffer(FilledSpanList* out, int xMin, int yTop, int xMax, int yBottom,
+                                                     int32_t* rowTable, int ignored) noexcept {
+  if (!out) return 0;
+  *out = FilledSpanList{0, yTop, yBottom};
+  uint8_t* pool = poly_state.shapeNodes;
+  if (!rowTable || !pool) return 0;
+  auto* e = reinterpret_cast<FilledSpan*>(out + 1);
+  int32_t count = 0;
+  for (int32_t y = yTop; y < yBottom; ++y)
+    qrix::poly::take_row_pairs(rowTable + 1, pool, y, xMin, xMax, [&](int32_t l, int32_t r) {
+      *e++ = FilledSpan{y, l, r};
+      ++count;
+    });
+  out->count = count;
+  return count;
 }
 
 // Red dots at both ends of the first bottom - top - 1 spans of a textured list.

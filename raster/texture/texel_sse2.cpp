@@ -33,9 +33,9 @@ bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32
       if constexpr (Test != 0) {
         const __m128i m = narrow ? _mm_cmpeq_epi16(sv, key) : _mm_cmpeq_epi32(_mm_and_si128(sv, keep), key);
         if constexpr (Test == 1) {
-          // Always merged with the destination: a jump on the mask pattern mispredicts at
-          // every sprite edge.
-          out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
+          const int mm = _mm_movemask_epi8(m);
+          if (mm == 0xFFFF) continue;  // all mask texels: the destination is neither read nor written
+          if (mm) out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
         } else {
           out = _mm_or_si128(_mm_and_si128(m, fill), _mm_andnot_si128(m, c));
         }

@@ -226,5 +226,31 @@ TEST(KorvexExamples, CubeShowsItsFrontFacesWithGouraudColours) {
   std::remove(p.c_str());
 }
 
+// The collide example: at frame 45 the sprites' boxes overlap by two pixels but their discs do
+// not, so both stay green; a frame later the opaque texels touch and both turn red.
+TEST(KorvexExamples, CollideTurnsTheSpritesRedWhileTheyTouch) {
+  const std::string png = test::temp_path("collide.png");
+  const std::string p = test::example_program("collide");
+  struct Shot {
+    int frames;
+    uint32_t colour;
+  };
+  for (const Shot& s : {Shot{31, 0x00FF00}, Shot{46, 0x00FF00}, Shot{47, 0xFF0000}}) {
+    SCOPED_TRACE(s.frames);
+    test::Run r = test::run_tool("korvex", {"run", p, "--headless", "--frames", std::to_string(s.frames), "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint32_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(test::read_png(png, rgb, w, h));
+    ASSERT_EQ(w, 320);
+    const int f = s.frames - 1, ax = 40 + 2 * f, bx = 250 - 2 * f;  // frame f is the last presented
+    EXPECT_EQ(rgb[size_t(116) * 320 + size_t(ax + 16)], s.colour) << "sprite A's centre";
+    EXPECT_EQ(rgb[size_t(124) * 320 + size_t(bx + 16)], s.colour) << "sprite B's centre";
+    EXPECT_EQ(rgb[size_t(2) * 320 + 2], 0x102030u) << "background";
+  }
+  std::remove(png.c_str());
+  std::remove(p.c_str());
+}
+
 }  // namespace
 }  // namespace kx::host

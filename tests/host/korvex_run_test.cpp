@@ -129,6 +129,11 @@ TEST_F(KorvexRun, DrawingDemoPictureHasTheExpectedPixels) {
       {136, 222, 0xFF8000, "sliding box after 29 steps of 4 pixels"},
       {120, 222, 0x202040, "where the sliding box was a frame earlier"},
   });
+  // The title, white text in the default font, centred on rows 100 to 118 right of the boxes.
+  int white = 0;
+  for (int y = 100; y < 119; ++y)
+    for (int x = 160; x < 320; ++x) white += (rgb[size_t(y) * 320 + size_t(x)] & 0xF0F0F0) == 0xF0F0F0;
+  EXPECT_GT(white, 100);
 }
 
 // The images example: tiles of an FX image scrolling a pixel a frame, a row of grey copies, a
@@ -271,6 +276,50 @@ TEST_F(KorvexRun, DamagedProgramsThatVerifyNeverCrashTheHost) {
     std::remove(path.c_str());
   }
   EXPECT_GT(ran, 20);
+}
+
+
+// The font commands: the default font by its bare name (found beside korvex), measuring and
+// drawing with the current font, a missing file giving 0, and freeing.
+TEST(KorvexText, DefaultFontMeasuresAndDraws) {
+  const std::string p = program("text",
+                                "int f, w, h, e, none\n"
+                                "str name = \"DejaVuSans16.crf\"\n"
+                                "str missing = \"no such font.crf\"\n"
+                                "str word = \"Korvex\"\n"
+                                "str empty = \"\"\n"
+                                "  screen 64, 24, 32\n"
+                                "  fontload f, name\n"
+                                "  fontload none, missing\n"
+                                "  font f\n"
+                                "  textwidth w, word\n"
+                                "  textheight h, word\n"
+                                "  textwidth e, empty\n"
+                                "  fontmode f, 0\n"
+                                "  drawtext 2, 2, word, 0xFFFFFFFF\n"
+                                "  print none, w, h, e\n"
+                                "  fontfree f\n"
+                                "  textwidth w, word\n"
+                                "  print w\n"
+                                "  sync\n  end\n");
+  const std::string png = test::temp_path("text.png");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", png});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int none = -1, w = 0, h = 0, e = -1, after = -1;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %d %d %d\n%d", &none, &w, &h, &e, &after), 5) << r.out;
+  EXPECT_EQ(none, 0);
+  EXPECT_GT(w, 40);  // the converter's own test checks the exact advance against FreeType
+  EXPECT_LT(w, 70);
+  EXPECT_EQ(h, 19);  // DejaVu Sans at 16 px: ascent 15 + descent 4, rounded up
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(after, 0);  // a freed font is no longer the current one
+  std::vector<uint32_t> rgb;
+  int pw = 0, ph = 0;
+  ASSERT_TRUE(test::read_png(png, rgb, pw, ph));
+  int ink = 0;
+  for (uint32_t v : rgb) ink += v != 0;
+  EXPECT_GT(ink, 50);
+  std::remove(png.c_str());
 }
 
 }  // namespace
