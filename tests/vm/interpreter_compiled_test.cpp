@@ -65,7 +65,7 @@ TEST(CompiledTier, EdgeValuesGiveTheReferenceResultsBitForBit) {
     for (const auto& fv : floats) {
       kxtest::Context a = p.load(8, 16, 16), b = p.load(8, 16, 16);
       for (ProgramContext* c : {a.get(), b.get()}) {
-        for (int i = 0; i < 16; ++i) c->intVars[i] = iv[i % 3] + (i > 10 ? 0 : i);
+        for (int i = 0; i < 16; ++i) c->intVars[i] = int32_t(uint32_t(iv[i % 3]) + uint32_t(i > 10 ? 0 : i));
         c->intVars[11] = 0;
         c->intVars[12] = 40;
         for (int i = 0; i < 16; ++i) c->floatVars[i] = fv[i % 3];
