@@ -41,7 +41,9 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("KX_GetLockBufferPtr", lock_buffer) && opt("KX_GetViewportPtr", viewport) &&
          opt("QRIX_SetBuffer", set_buffer) && opt("QRIX_SetBufferViewPort", set_viewport) &&
          opt("CRF_Load", font_load) && opt("CRF_Free", font_free) && opt("CRF_DrawMode", font_mode) && opt("CRF_Draw", text_draw) &&
-         opt("CRF_TextWidth", text_width) && opt("CRF_TextHeight", text_height);
+         opt("CRF_TextWidth", text_width) && opt("CRF_TextHeight", text_height) &&
+         opt("VM_Image_Load", image_load) && opt("VM_Image_QueryLastLoad", image_query) &&
+         opt("QRIX_SetSrcBuffer", set_source) && opt("QRIX_Blit", blit);
 }
 
 }  // namespace kx::host

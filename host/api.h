@@ -69,6 +69,11 @@ struct Api {
            set_viewport && font_load && font_free && font_mode && text_draw && text_width && text_height && str_len && str_first_chr &&
            new_str_from_ptr && free_bank;
   }
+  // Pictures: loaded with VM_Image_Load, blitted from their bank.
+  decltype(&VM_Image_Load) image_load = nullptr;
+  decltype(&VM_Image_QueryLastLoad) image_query = nullptr;
+  decltype(&QRIX_SetSrcBuffer) set_source = nullptr;
+  decltype(&QRIX_Blit) blit = nullptr;
   // The key-state table the host fills from the window's keyboard.
   PtrFn0* key_state_table = nullptr;
 

@@ -71,6 +71,12 @@ bool Host::check_requirements(std::string& error) {
                       ins.number == CMD_TEXTWIDTH || ins.number == CMD_TEXTHEIGHT;
     if (text && !need(d, api_.has_text(), "the font, string and surface-lock exports"))
       return false;
+    if (ins.number == CMD_SHOWPICTURE &&
+        !need(d, api_.image_load && api_.image_query && api_.free_bank && api_.current_surface &&
+                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport &&
+                     api_.set_buffer && api_.set_source && api_.set_viewport && api_.blit,
+              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, the surface lock exports and QRIX_Blit"))
+      return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)
         if (o.letter == 'P' && o.tag == KX_ITEM_STRING && !need(d, api_.str_len && api_.str_first_chr, "VM_StrLen and VM_StrFirstChrPtr"))

@@ -110,6 +110,7 @@ class Host {
   int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
   void print_items(const int32_t* items, int count);
   int32_t text_command(int32_t pos);      // the font and text commands (text.cpp)
+  int32_t show_picture(int32_t name, int32_t x, int32_t y);
   int32_t I(const int32_t* ref) const;
   float F(const int32_t* ref) const;
   void store_int(const int32_t* ref, int32_t v);

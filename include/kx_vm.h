@@ -906,6 +906,13 @@ KXAPI void* KXCALL KX_KeyStateTable(void) KX_NOEXCEPT;
 
 /* ---- Image loading ----------------------------------------------------------------------- */
 
+/* Reads a BMP, TGA or PNG file (name: a string) into a new plain bank of pixels, rows top first
+   without padding, in the depth code's layout: 32 = words 0xAARRGGBB, 24 = bytes red, green,
+   blue, 15 = the file's 16-bit words. The bank's number, or 0 for a missing or refused file. */
+KXAPI int KXCALL VM_Image_Load(int name) KX_NOEXCEPT;
+/* The last load: 0 width, 1 height, 2 depth code, 3 palette entries (BMP of 8 bits or less);
+   all 0 after a refused file; any other `which` gives 0. */
+KXAPI int KXCALL VM_Image_QueryLastLoad(int which) KX_NOEXCEPT;
 
 /* ---- Tile maps, mesh projection and geometry --------------------------------------------- */
 

@@ -1,6 +1,7 @@
 // korvex end to end: the examples run headless, their output and their pictures checked by value.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -320,6 +321,95 @@ TEST(KorvexText, DefaultFontMeasuresAndDraws) {
   for (uint32_t v : rgb) ink += v != 0;
   EXPECT_GT(ink, 50);
   std::remove(png.c_str());
+}
+
+}  // namespace
+}  // namespace kx::host
+
+namespace kx::host {
+namespace {
+
+// The pictures example with its file names made absolute, so it runs from the test's folder.
+std::string pictures_program(const std::string& name, const std::string& edit_from = "", const std::string& edit_to = "") {
+  std::string text = test::read_text(test::source_dir() + "/examples/pictures.kxs");
+  for (size_t at; (at = text.find("\"examples/")) != std::string::npos;)
+    text.replace(at, 10, "\"" + test::source_dir() + "/examples/");
+  if (!edit_from.empty()) text.replace(text.find(edit_from), edit_from.size(), edit_to);
+  return test::program_file(name, text);
+}
+
+// A 24-bit bottom-up BMP as 0x00RRGGBB, read here on its own terms.
+std::vector<uint32_t> read_bmp24(const std::string& path, int& w, int& h) {
+  const std::string b = test::read_text(path);
+  auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, b.data() + at, 4); return v; };
+  w = int(u32(18)), h = int(u32(22));
+  const size_t row = (size_t(w) * 3 + 3) / 4 * 4, data = u32(10);
+  std::vector<uint32_t> rgb;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(b.data() + data + size_t(h - 1 - y) * row + size_t(x) * 3);
+      rgb.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    }
+  return rgb;
+}
+
+TEST(KorvexPictures, ExampleShowsThePngAndTheBmpWhereItDrawsThem) {
+  const std::string shot = test::temp_path("pictures.png");
+  const ToolRun r = test::run_tool("korvex", {"run", pictures_program("pictures"), "--headless", "--screenshot", shot});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "png drawn: 1, bmp drawn: 1\nbmp: 96 x 64, depth 24\n");
+  std::vector<uint32_t> screen, png;
+  int sw, sh, pw, ph, bw, bh;
+  ASSERT_TRUE(test::read_png(shot, screen, sw, sh));
+  ASSERT_TRUE(test::read_png(test::source_dir() + "/examples/pictures/plasma.png", png, pw, ph));
+  const std::vector<uint32_t> bmp = read_bmp24(test::source_dir() + "/examples/pictures/plasma.bmp", bw, bh);
+  ASSERT_EQ(sw, 320);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 40 + x], png[size_t(y) * pw + x]) << x << "," << y;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 184 + x], bmp[size_t(y) * bw + x]) << x << "," << y;
+  EXPECT_EQ(screen[0], 0x203040u);
+  EXPECT_EQ(screen[size_t(80 + ph) * 320 + 40], 0x203040u);  // nothing below the picture
+  std::remove(shot.c_str());
+}
+
+TEST(KorvexPictures, PicturesPartlyOffTheScreenAreClippedAndMissingFilesGiveZero) {
+  const std::string shot = test::temp_path("clipped.png");
+  const std::string p = pictures_program("clipped", "png, 40, 80", "png, -50, -30");
+  const ToolRun r = test::run_tool("korvex", {"run", p, "--headless", "--screenshot", shot});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint32_t> screen, png;
+  int sw, sh, pw, ph;
+  ASSERT_TRUE(test::read_png(shot, screen, sw, sh));
+  ASSERT_TRUE(test::read_png(test::source_dir() + "/examples/pictures/plasma.png", png, pw, ph));
+  EXPECT_EQ(screen[0], png[size_t(30) * pw + 50]);
+  EXPECT_EQ(screen[size_t(33) * 320 + 45], png[size_t(63) * pw + 95]);
+  EXPECT_EQ(screen[size_t(34) * 320 + 45], 0x203040u);
+  // A 16-bit screen: the blit reduces the picture to 5-6-5 (the screenshot widens it back).
+  const std::string png_path = test::source_dir() + "/examples/pictures/plasma.png";
+  const std::string p16 = test::program_file("pictures16", "int ok\nstr f = \"" + png_path +
+                                                             "\"\n  screen 128, 96, 16\n  showpicture ok, f, 8, 4\n  print ok\n  sync\n");
+  const std::string shot16 = test::temp_path("pictures16.png");
+  const ToolRun r16 = test::run_tool("korvex", {"run", p16, "--headless", "--screenshot", shot16});
+  ASSERT_EQ(r16.status, 0) << r16.err;
+  EXPECT_EQ(r16.out, "1\n");
+  std::vector<uint32_t> screen16;
+  int w16, h16;
+  ASSERT_TRUE(test::read_png(shot16, screen16, w16, h16));
+  auto widen = [](uint32_t v, int bits) { v >>= 8 - bits; return v << (8 - bits) | v >> (2 * bits - 8); };
+  for (int y = 0; y < ph; y += 7)
+    for (int x = 0; x < pw; x += 5) {
+      const uint32_t c = png[size_t(y) * pw + x];
+      const uint32_t want = widen(c >> 16 & 255, 5) << 16 | widen(c >> 8 & 255, 6) << 8 | widen(c & 255, 5);
+      ASSERT_EQ(screen16[size_t(4 + y) * 128 + 8 + x], want) << x << "," << y;
+    }
+  std::remove(shot16.c_str());
+  const std::string missing = test::program_file("missing", "int ok = 7\nstr f = \"/nonexistent/x.png\"\n"
+                                                            "  screen 64, 64, 16\n  showpicture ok, f, 0, 0\n  print ok\n");
+  const ToolRun m = test::run_tool("korvex", {"run", missing, "--headless"});
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.out, "0\n");
+  std::remove(shot.c_str());
 }
 
 }  // namespace

@@ -8,27 +8,16 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include "bank_fixture.h"
+#include "temp_folder_fixture.h"
 #include "kx_platform.h"
 
 namespace {
 
 
-class Files : public BankFixture {
+class Files : public TempFolderFixture {
  protected:
   static int make_str(const std::string& text) { return make_string(text); }
   static std::string str(int s) { return text_of(s); }
-  void SetUp() override {
-    BankFixture::SetUp();
-    char pattern[] = "/tmp/kx_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    BankFixture::TearDown();
-  }
   std::string path(const char* leaf) const { return dir_ + "/" + leaf; }
   int name(const char* leaf) const { return make_str(path(leaf)); }
   void put(const char* leaf, const std::string& bytes) const {
@@ -38,7 +27,6 @@ class Files : public BankFixture {
     std::ifstream in(path(leaf), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir_;
 };
 
 TEST_F(Files, ReadsLinesWithAndWithoutFinalEnding) {
