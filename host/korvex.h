@@ -28,6 +28,7 @@ struct Options {
   bool headless = false;
   bool trace = false;
   int stats = 0;            // at the end: 1 a table of where the time went, 2 the same as JSON
+  bool no_jit = false;      // the interpreter without its compiled tier
 };
 
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
