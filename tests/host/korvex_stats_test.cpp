@@ -20,7 +20,7 @@ bool timing(const std::string& json, const std::string& name, double& median, do
 TEST(KorvexStats, JsonCountsFramesAndTimesEachPartPerFrame) {
   const std::string p = test::program_file("stats", "int k, i, n = 20000, zero\ntop: frame k\n  print k\n"
                                                     "  add i, zero, zero\nspin: next i, n, spin\n  sync\n  goto top\n");
-  const test::Run r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "7", "--stats=json"});
+  const test::Run r = test::run_tool("korvex", {"run", p, "--headless", "--frames", "7", "--stats=json", "--no-jit"});
   std::remove(p.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0\n1\n2\n3\n4\n5\n6\n");  // the summary stays off the program's output
@@ -29,7 +29,7 @@ TEST(KorvexStats, JsonCountsFramesAndTimesEachPartPerFrame) {
   ASSERT_TRUE(std::regex_search(r.err, m, std::regex("\"seconds\": ([0-9.]+), \"fps\": ([0-9.]+)"))) << r.err;
   const double seconds = std::stod(m[1]), fps = std::stod(m[2]);
   EXPECT_GT(seconds, 0);
-  EXPECT_NEAR(fps * seconds, 7, 0.01);
+  EXPECT_NEAR(fps * seconds / 7, 1, 0.02);  // both are printed rounded; a fast run has few digits of seconds
   for (const char* part : {"interpreter", "present", "FRAME", "PRINT", "SYNC"}) {
     double median = -1, p99 = -1;
     ASSERT_TRUE(timing(r.err, part, median, p99)) << part << " missing from\n" << r.err;
