@@ -36,7 +36,9 @@ TEST(RasterBinding, LooksUpTheRasterisersOwnArgumentLists) {
     auto it = exported.find(decorated.substr(1, decorated.find('@') - 1));
     if (it == exported.end()) continue;
     EXPECT_EQ(it->second.decorated, decorated);
-    if (names[i].args) EXPECT_EQ(it->second.args, names[i].args) << decorated;
+    if (names[i].args) {
+      EXPECT_EQ(it->second.args, names[i].args) << decorated;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 20);

@@ -27,7 +27,14 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
 #undef KX_DECODED_LABEL
   };
 
-  if (!kx::open_slice(ctx, budget)) return start;
+  // kx::open_slice and kx::slice_stack_count written out: through the helpers this function's
+  // hot loop measured up to a sixth slower (code layout), though the work is the same.
+  kx::current_program = ctx;
+  ctx->lastExecutionState = XS_BUDGET_SPENT;
+  if (budget <= 0) {
+    ctx->executedCycles = 0;
+    return start;
+  }
 
   const int code_words = d->words;
   const kx::Tables v = kx::tables_of(ctx);
@@ -56,7 +63,8 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   float* const floats = v.floats;
   StackEntry* const stack = ctx->stack;
   const int stack_max = stack ? ctx->stackMax : 0;
-  int sp = kx::slice_stack_count(ctx);
+  int sp = stack ? ctx->stackCount : 0;
+  if (sp < 0 || sp > stack_max) sp = sp < 0 ? 0 : stack_max;  // a count the accessors cannot make
   int pc = start;
   int left = budget;
   kx::Slot* s;
