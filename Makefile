@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release \
               -DKX_SANITIZE=$(SANITIZE) $(if $(SANITIZE),-DKX_BENCH=OFF,)
 
-.PHONY: all build test demo bench fuzz clean
+.PHONY: all build test demo bench fuzz install clean
 
 all: build
 
@@ -42,6 +42,12 @@ demo:
 	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
 	fi
 	@echo "demo: the last frame is in $(CURDIR)/demo.png"
+
+# make install PREFIX=/opt/korvex DESTDIR=/tmp/stage: the libraries, tools, font and headers in
+# PREFIX/lib/korvex, links in PREFIX/bin, the CMake package and korvex.pc for hosts.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench:
 	scripts/bootstrap

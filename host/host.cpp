@@ -288,6 +288,7 @@ int Host::run() {
   install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
+  if (opt_.stats) stats_.write(stderr, opt_.stats == 2);
   if (!opt_.screenshot.empty()) {
     std::vector<uint32_t> rgb;
     if (!snapshot(rgb)) {

@@ -70,6 +70,7 @@ struct RasterState {
   kx::LiveSet<SurfaceDesc> descs;   // QRIX_AllocSurfaceDesc
   kx::LiveSet<TexelPipeline> texels;  // TPD_Alloc
   kx::LiveSet<CrfFont> fonts;       // CRF_Alloc
+  volatile uint32_t bindingVersion = 0;  // steps whenever dest or vp is set
 };
 
 extern RasterState g_raster;
