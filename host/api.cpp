@@ -43,7 +43,7 @@ bool Api::bind(const Exports& ex, std::string& error) {
          opt("CRF_Load", font_load) && opt("CRF_Free", font_free) && opt("CRF_DrawMode", font_mode) && opt("CRF_Draw", text_draw) &&
          opt("CRF_TextWidth", text_width) && opt("CRF_TextHeight", text_height) &&
          opt("VM_Image_Load", image_load) && opt("VM_Image_QueryLastLoad", image_query) &&
-         opt("QRIX_SetSrcBuffer", set_source) && opt("QRIX_Blit", blit);
+         opt("QRIX_SetSrcBuffer", set_source) && opt("QRIX_Blit", blit) && opt("KX_ImageCreate", image_create);
 }
 
 }  // namespace kx::host

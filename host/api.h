@@ -74,6 +74,11 @@ struct Api {
   decltype(&VM_Image_QueryLastLoad) image_query = nullptr;
   decltype(&QRIX_SetSrcBuffer) set_source = nullptr;
   decltype(&QRIX_Blit) blit = nullptr;
+  decltype(&KX_ImageCreate) image_create = nullptr;
+  bool has_pictures() const {
+    return image_load && image_query && free_bank && bank_ptr && current_surface && lock_surface && unlock_surface &&
+           lock_buffer && viewport && set_buffer && set_source && set_viewport && blit;
+  }
   // The key-state table the host fills from the window's keyboard.
   PtrFn0* key_state_table = nullptr;
 

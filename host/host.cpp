@@ -72,10 +72,11 @@ bool Host::check_requirements(std::string& error) {
     if (text && !need(d, api_.has_text(), "the font, string and surface-lock exports"))
       return false;
     if (ins.number == CMD_SHOWPICTURE &&
-        !need(d, api_.image_load && api_.image_query && api_.free_bank && api_.current_surface &&
-                     api_.lock_surface && api_.unlock_surface && api_.lock_buffer && api_.viewport &&
-                     api_.set_buffer && api_.set_source && api_.set_viewport && api_.blit,
-              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, the surface lock exports and QRIX_Blit"))
+        !need(d, api_.has_pictures(), "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, the surface lock exports and QRIX_Blit"))
+      return false;
+    if (ins.number == CMD_LOADIMAGE &&
+        !need(d, api_.has_pictures() && api_.image_create && api_.image_delete,
+              "VM_Image_Load, VM_Image_QueryLastLoad, VM_Free, KX_ImageCreate, the surface exports and QRIX_Blit"))
       return false;
     if (ins.number == CMD_PRINT || ins.number == CMD_WRITE)
       for (const Operand& o : d.operands)

@@ -114,6 +114,8 @@ class Host {
   void print_items(const int32_t* items, int count);
   int32_t text_command(int32_t pos);      // the font and text commands (text.cpp)
   int32_t show_picture(int32_t name, int32_t x, int32_t y);
+  int32_t load_image(int32_t name);
+  bool blit_picture(int bank, int surface, int x, int y);
   int32_t I(const int32_t* ref) const;
   float F(const int32_t* ref) const;
   void store_int(const int32_t* ref, int32_t v);

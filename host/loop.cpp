@@ -111,34 +111,50 @@ void Host::pace() {
   next_frame_ += period;
 }
 
-// Loads a picture file and blits it onto the current surface, locking the surface for the copy
-// when it is not locked already; the picture's bank is freed afterwards. The bank's rows are a
-// source buffer as they are: depth 32 as FMT_ARGB32, 24 as FMT_RGB24, 15 as FMT_555.
+// Blits a loaded picture (the last load's) onto a surface, locking the surface for the copy when
+// it is not locked already. The bank's rows are a source buffer as they are: depth 32 as
+// FMT_ARGB32, 24 as FMT_RGB24, 15 as FMT_555.
+bool Host::blit_picture(int bank, int surface, int x, int y) {
+  const int width = api_.image_query(0), height = api_.image_query(1), depth = api_.image_query(2);
+  const auto* picture = static_cast<const uint8_t*>(api_.bank_ptr(bank));
+  const auto* lock = static_cast<const LockBuffer*>(surface ? api_.lock_buffer(surface) : nullptr);
+  const auto* clip = static_cast<const Viewport*>(surface ? api_.viewport(surface) : nullptr);
+  if (!picture || !lock || !clip) return false;
+  const bool was_locked = lock->locked != 0;
+  if (!was_locked && !api_.lock_surface(surface)) return false;
+  bool drawn = false;
+  const int format = depth == 32 ? FMT_ARGB32 : depth == 24 ? FMT_RGB24 : depth == 15 ? FMT_555 : 0;
+  if (lock->pixels && format) {
+    api_.set_buffer(lock->pixels, lock->pitch, lock->format);
+    api_.set_viewport(clip->x1, clip->y1, clip->x2, clip->y2);
+    api_.set_source(const_cast<uint8_t*>(picture), width * (depth == 32 ? 4 : depth == 24 ? 3 : 2), format);
+    api_.blit(0, 0, width, height, x, y, 0, 0);
+    drawn = true;
+  }
+  if (!was_locked) api_.unlock_surface(surface);
+  return drawn;
+}
+
+// Loads a picture file and blits it onto the current surface; the picture's bank is freed after.
 int32_t Host::show_picture(int32_t name, int32_t x, int32_t y) {
   const int bank = api_.image_load(name);
   if (!bank) return 0;
-  const int width = api_.image_query(0), height = api_.image_query(1), depth = api_.image_query(2);
-  const auto* picture = static_cast<const uint8_t*>(api_.bank_ptr ? api_.bank_ptr(bank) : nullptr);
-  const int surface = api_.current_surface();
-  bool drawn = false;
-  const auto* lock = static_cast<const LockBuffer*>(surface ? api_.lock_buffer(surface) : nullptr);
-  const auto* clip = static_cast<const Viewport*>(surface ? api_.viewport(surface) : nullptr);
-  if (picture && lock && clip) {
-    const bool was_locked = lock->locked != 0;
-    if (was_locked || api_.lock_surface(surface)) {
-      const int format = depth == 32 ? FMT_ARGB32 : depth == 24 ? FMT_RGB24 : depth == 15 ? FMT_555 : 0;
-      if (lock->pixels && format) {
-        api_.set_buffer(lock->pixels, lock->pitch, lock->format);
-        api_.set_viewport(clip->x1, clip->y1, clip->x2, clip->y2);
-        api_.set_source(const_cast<uint8_t*>(picture), width * (depth == 32 ? 4 : depth == 24 ? 3 : 2), format);
-        api_.blit(0, 0, width, height, x, y, 0, 0);
-        drawn = true;
-      }
-      if (!was_locked) api_.unlock_surface(surface);
-    }
-  }
+  const bool drawn = blit_picture(bank, api_.current_surface(), x, y);
   api_.free_bank(bank);
   return drawn ? 1 : 0;
+}
+
+// Loads a picture file into a new FX image of the picture's size in the screen's format; the
+// picture's bank is freed after, and an image that could not be filled is deleted.
+int32_t Host::load_image(int32_t name) {
+  if (!screen_.bank) return 0;
+  const int bank = api_.image_load(name);
+  if (!bank) return 0;
+  const int image = api_.image_create(screen_.bank, api_.image_query(0), api_.image_query(1), screen_.depth, KX_IMAGE_FX);
+  const bool filled = image && blit_picture(bank, image, 0, 0);
+  api_.free_bank(bank);
+  if (image && !filled) api_.image_delete(image);
+  return filled ? image : 0;
 }
 
 int32_t Host::command(int32_t pos) {
@@ -204,6 +220,9 @@ int32_t Host::command(int32_t pos) {
     case CMD_SHOWPICTURE:
       store_int(at, show_picture(I(at + 2), I(at + 4), I(at + 6)));
       return pos + cmd::words_SHOWPICTURE;
+    case CMD_LOADIMAGE:
+      store_int(at, load_image(I(at + 2)));
+      return pos + cmd::words_LOADIMAGE;
     case CMD_FONTLOAD:
     case CMD_FONT:
     case CMD_FONTFREE:

@@ -11,6 +11,13 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_F
 namespace kx::host {
 namespace {
 
+// Video was the only part of SDL korvex started: once it is down, SDL_Quit releases the rest
+// (hints, the event queue's free list, the driver's tables), which would otherwise stay until exit.
+void quit_video() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 class SdlWindow final : public Window {
  public:
   SdlWindow(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t) : window_(w), renderer_(r), texture_(t) {}
@@ -18,7 +25,7 @@ class SdlWindow final : public Window {
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quit_video();
   }
   bool present(const uint32_t* pixels, int width, int height) override {
     SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
@@ -85,7 +92,7 @@ std::unique_ptr<Window> open_window(int width, int height, const std::string& ti
     why = std::string("SDL2: ") + SDL_GetError();
     if (r) SDL_DestroyRenderer(r);
     if (w) SDL_DestroyWindow(w);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quit_video();
     return nullptr;
   }
   return std::make_unique<SdlWindow>(w, r, t);

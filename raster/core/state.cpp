@@ -87,6 +87,10 @@ KXAPI int KXCALL QRIX_ImageInViewPort(int x, int y, int width, int height) noexc
 KXAPI SurfaceDesc* KXCALL QRIX_AllocSurfaceDesc(int type, void* pixels, int pitch, int width, int height) noexcept {
   auto* d = static_cast<SurfaceDesc*>(std::calloc(1, sizeof(SurfaceDesc)));
   if (!d) return nullptr;
+  if (!g_raster.descs.add(d)) {
+    std::free(d);
+    return nullptr;
+  }
   d->type = type;
   d->pixels = pixels;
   d->pitch = pitch;
@@ -99,8 +103,10 @@ KXAPI SurfaceDesc* KXCALL QRIX_AllocSurfaceDesc(int type, void* pixels, int pitc
   return d;
 }
 
-// Frees a descriptor record, never its pixels.
+// Frees a descriptor record, never its pixels; 0 (nothing freed) for one this library did not
+// hand out or has freed already.
 KXAPI int KXCALL QRIX_FreeSurfaceDesc(SurfaceDesc* desc) noexcept {
+  if (!g_raster.descs.remove(desc)) return 0;
   std::free(desc);
   return 1;
 }
@@ -137,7 +143,7 @@ SurfaceDesc* create_image_desc(int type, int pitch, int width, int height) {
 }
 
 int destroy_image_desc(SurfaceDesc* desc) {
-  if (!desc) return 0;
+  if (!g_raster.descs.contains(desc)) return 0;
   std::free(desc->pixels);
   QRIX_FreeSurfaceDesc(desc);
   return 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "kx_qrix.h"
+#include "live_set.h"
 #include "pixel_formats.h"
 
 namespace qrix {
@@ -65,6 +66,10 @@ struct RasterState {
   PixelReader readers[7] = {};      // fast reader table, by format code
   int32_t debug[kDebugEntries] = {};
   uint64_t cycles[kCycleSlots] = {};
+  // What the library handed out and programs hand back: a free of anything else does nothing.
+  kx::LiveSet<SurfaceDesc> descs;   // QRIX_AllocSurfaceDesc
+  kx::LiveSet<TexelPipeline> texels;  // TPD_Alloc
+  kx::LiveSet<CrfFont> fonts;       // CRF_Alloc
   volatile uint32_t bindingVersion = 0;  // steps whenever dest or vp is set
 };
 

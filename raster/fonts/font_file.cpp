@@ -160,7 +160,7 @@ CrfFont* read_font(int file) {
 
 // out[j] = i for each character j whose glyph equals that of an earlier character i > 0.
 KXAPI void KXCALL CRF_Find_Duplicate_Chr_Buffers(CrfFont* font, int32_t* out) noexcept {
-  if (!font || !font->chrBmp || !out) return;
+  if (!live_font(font) || !font->chrBmp || !out) return;
   try {
     find_duplicates(font, out);
   } catch (...) {
@@ -169,7 +169,7 @@ KXAPI void KXCALL CRF_Find_Duplicate_Chr_Buffers(CrfFont* font, int32_t* out) no
 
 // Writes the font as CRF at the file's current position.
 KXAPI void KXCALL CRF_Write(CrfFont* font, int file) noexcept {
-  if (!font || !font->chrInfo || !font->chrBmp || !file || !services_ready()) return;
+  if (!live_font(font) || !font->chrInfo || !font->chrBmp || !file || !services_ready()) return;
   try {
     write_font(font, file);
   } catch (...) {
@@ -200,7 +200,7 @@ KXAPI CrfFont* KXCALL CRF_Load(int name) noexcept {
 // Writes the font to the named file, created or truncated.
 KXAPI void KXCALL CRF_Save(CrfFont* font, int name) noexcept {
   const HostServices& s = host_services();
-  if (!font || !s.VM_FileWrite || !s.VM_FileClose) return;
+  if (!live_font(font) || !s.VM_FileWrite || !s.VM_FileClose) return;
   int file = s.VM_FileWrite(name);
   if (!file) return;
   CRF_Write(font, file);

@@ -18,7 +18,7 @@ void release_slot(CrfFont* f, int i) {
   release_block(old);
 }
 
-bool in_range(const CrfFont* f, int i) { return f && f->chrBmp && i >= 0 && i < f->chrCount; }
+bool in_range(const CrfFont* f, int i) { return live_font(f) && f->chrBmp && i >= 0 && i < f->chrCount; }
 
 }  // namespace
 
@@ -35,6 +35,12 @@ KXAPI CrfFont* KXCALL CRF_Alloc(int count) noexcept {
     release_block(f);
     return nullptr;
   }
+  if (!qrix::g_raster.fonts.add(f)) {
+    release_block(bmp);
+    release_block(info);
+    release_block(f);
+    return nullptr;
+  }
   f->chrCount = count;
   f->backdropColour = 0xFF000000u;
   f->chrInfo = info;
@@ -45,7 +51,7 @@ KXAPI CrfFont* KXCALL CRF_Alloc(int count) noexcept {
 // Frees the info table, every glyph once however many slots share it, the glyph table and the
 // record; returns what the last release reports.
 KXAPI int KXCALL CRF_Free(CrfFont* f) noexcept {
-  if (!f) return 0;
+  if (!qrix::g_raster.fonts.remove(f)) return 0;  // not a live font: freed already, or never one
   release_block(f->chrInfo);
   f->chrInfo = nullptr;
   if (f->chrBmp) {
@@ -83,42 +89,42 @@ KXAPI CrfGlyph* KXCALL CRF_GetChrBmp(CrfFont* f, int index) noexcept {
 
 // Sets the glyph depth; returns the font.
 KXAPI CrfFont* KXCALL CRF_SetChrDepth(CrfFont* f, int depth) noexcept {
-  if (f) f->chrDepth = depth;
+  if (live_font(f)) f->chrDepth = depth;
   return f;
 }
 
 // Sets the draw mode; returns the font.
 KXAPI CrfFont* KXCALL CRF_DrawMode(CrfFont* f, int mode) noexcept {
-  if (f) f->drawMode = mode;
+  if (live_font(f)) f->drawMode = mode;
   return f;
 }
 
 // Sets the backdrop colour of draw mode 2; returns the font.
 KXAPI CrfFont* KXCALL CRF_BackdropColour(CrfFont* f, int colour) noexcept {
-  if (f) f->backdropColour = uint32_t(colour);
+  if (live_font(f)) f->backdropColour = uint32_t(colour);
   return f;
 }
 
 // Sets the widest and tallest character sizes; returns the font.
 KXAPI CrfFont* KXCALL CRF_SetMaxChrSize(CrfFont* f, int width, int height) noexcept {
-  if (f) f->maxChrWidth = width, f->maxChrHeight = height;
+  if (live_font(f)) f->maxChrWidth = width, f->maxChrHeight = height;
   return f;
 }
 
 // maxChrWidth (which = 0) or maxChrHeight.
 KXAPI int KXCALL CRF_GetMaxChrSize(CrfFont* f, int which) noexcept {
-  return f ? (which == 0 ? f->maxChrWidth : f->maxChrHeight) : 0;
+  return live_font(f) ? (which == 0 ? f->maxChrWidth : f->maxChrHeight) : 0;
 }
 
 // The draw mode.
-KXAPI int KXCALL CRF_GetDrawMode(CrfFont* f) noexcept { return f ? f->drawMode : 0; }
+KXAPI int KXCALL CRF_GetDrawMode(CrfFont* f) noexcept { return live_font(f) ? f->drawMode : 0; }
 
 // The backdrop colour.
-KXAPI int KXCALL CRF_GetBackdropColour(CrfFont* f) noexcept { return f ? int(f->backdropColour) : 0; }
+KXAPI int KXCALL CRF_GetBackdropColour(CrfFont* f) noexcept { return live_font(f) ? int(f->backdropColour) : 0; }
 
 // Address of a character's info record; 0 without a table or outside the font.
 KXAPI RFCI* KXCALL CRF_GetChrInfoPtr(CrfFont* f, int index) noexcept {
-  return f && f->chrInfo && index >= 0 && index < f->chrCount ? f->chrInfo + index : nullptr;
+  return live_font(f) && f->chrInfo && index >= 0 && index < f->chrCount ? f->chrInfo + index : nullptr;
 }
 
 // Fields of record index of an info table.

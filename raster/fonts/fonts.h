@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include "core/host_services.h"
+#include "core/state.h"
 #include "kx_qrix.h"
 
 namespace qrix::fonts {
@@ -30,6 +31,9 @@ inline int release_block(const void* p) {
   const HostServices& s = host_services();
   return p && s.VM_FreeFromPtr ? s.VM_FreeFromPtr(const_cast<void*>(p)) : 0;
 }
+
+// A font CRF_Alloc made and CRF_Free has not yet released; anything else is refused as null is.
+inline bool live_font(const CrfFont* f) { return g_raster.fonts.contains(f); }
 
 // Unaligned little-endian reads: shared run lists and pixel rows may start at any byte.
 inline int32_t read_i16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }

@@ -44,7 +44,7 @@ void build_table(int rule, int format, uint32_t colour, uint32_t backdrop) {
 
 // Draws the text at (x, y) into the destination, clipped to the viewport.
 KXAPI void KXCALL CRF_Draw(CrfFont* font, const char* text, int length, int x, int y, int colour) noexcept {
-  if (!font || !text || !font->chrInfo || !font->chrBmp) return;
+  if (!live_font(font) || !text || !font->chrInfo || !font->chrBmp) return;
   const RasterState& st = g_raster;
   const qrix::Viewport& vp = st.vp;
   if (y > vp.y2 || int64_t(y) + font->maxChrHeight < vp.y1) return;

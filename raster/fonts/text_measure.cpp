@@ -5,7 +5,7 @@ using namespace qrix::fonts;
 
 // Sum of the advances of the text's characters.
 KXAPI int KXCALL CRF_TextWidth(CrfFont* font, const char* text, int length) noexcept {
-  if (!font || !text || !font->chrInfo) return 0;
+  if (!live_font(font) || !text || !font->chrInfo) return 0;
   const int n = text_length(text, length);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   uint32_t sum = 0;
@@ -20,7 +20,7 @@ KXAPI int KXCALL CRF_TextWidth(CrfFont* font, const char* text, int length) noex
 // Mode 1: the larger of maxChrHeight and the glyphs' bottoms. Mode 0: from 0, a glyph's bottom
 // replaces the value when the value is above its top. Other modes: 0.
 KXAPI int KXCALL CRF_TextHeight(CrfFont* font, const char* text, int length, int mode) noexcept {
-  if (!font || (mode != 0 && mode != 1)) return 0;
+  if (!live_font(font) || (mode != 0 && mode != 1)) return 0;
   int32_t v = mode == 1 ? font->maxChrHeight : 0;
   if (!text || !font->chrBmp) return v;
   const int n = text_length(text, length);

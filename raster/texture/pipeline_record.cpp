@@ -1,6 +1,7 @@
 // TexelPipeline records: allocation, the effect list, the output effect and sprite draw modes.
 #include <cstddef>
 #include <cstdlib>
+#include "core/state.h"
 #include "kx_qrix.h"
 #include "texture/texel_lines.h"
 
@@ -38,14 +39,18 @@ void add(TexelPipeline* r, int code, uint32_t* src, uint32_t* dst, int p1, int p
 KXAPI TexelPipeline* KXCALL TPD_Alloc() noexcept {
   auto* r = static_cast<TexelPipeline*>(std::calloc(1, sizeof(TexelPipeline)));
   if (!r) return nullptr;
+  if (!qrix::g_raster.texels.add(r)) {
+    std::free(r);
+    return nullptr;
+  }
   r->maskCompression = 1;
   r->outputMode = 1;
   return r;
 }
 
-// Frees a record; null is allowed.
+// Frees a record; null, and a record this library did not hand out or has freed, are left alone.
 KXAPI int KXCALL TPD_Free(TexelPipeline* record) noexcept {
-  std::free(record);
+  if (qrix::g_raster.texels.remove(record)) std::free(record);
   return 0;
 }
 

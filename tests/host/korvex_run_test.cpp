@@ -357,7 +357,7 @@ TEST(KorvexPictures, ExampleShowsThePngAndTheBmpWhereItDrawsThem) {
   const std::string shot = test::temp_path("pictures.png");
   const ToolRun r = test::run_tool("korvex", {"run", pictures_program("pictures"), "--headless", "--screenshot", shot});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "png drawn: 1, bmp drawn: 1\nbmp: 96 x 64, depth 24\n");
+  EXPECT_EQ(r.out, "png drawn: 1, bmp drawn: 1\nbmp: 96 x 64, depth 24\nimages blitted: 1, 1\n");
   std::vector<uint32_t> screen, png;
   int sw, sh, pw, ph, bw, bh;
   ASSERT_TRUE(test::read_png(shot, screen, sw, sh));
@@ -368,6 +368,12 @@ TEST(KorvexPictures, ExampleShowsThePngAndTheBmpWhereItDrawsThem) {
     for (int x = 0; x < pw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 40 + x], png[size_t(y) * pw + x]) << x << "," << y;
   for (int y = 0; y < bh; ++y)
     for (int x = 0; x < bw; ++x) ASSERT_EQ(screen[size_t(80 + y) * 320 + 184 + x], bmp[size_t(y) * bw + x]) << x << "," << y;
+  // The same two loaded as images by loadimage and blitted with imageblt.
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) ASSERT_EQ(screen[size_t(160 + y) * 320 + 40 + x], png[size_t(y) * pw + x]) << x << "," << y;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) ASSERT_EQ(screen[size_t(160 + y) * 320 + 184 + x], bmp[size_t(y) * bw + x]) << x << "," << y;
+  EXPECT_EQ(screen[size_t(160 + ph) * 320 + 40], 0x203040u);
   EXPECT_EQ(screen[0], 0x203040u);
   EXPECT_EQ(screen[size_t(80 + ph) * 320 + 40], 0x203040u);  // nothing below the picture
   std::remove(shot.c_str());
@@ -404,11 +410,12 @@ TEST(KorvexPictures, PicturesPartlyOffTheScreenAreClippedAndMissingFilesGiveZero
       ASSERT_EQ(screen16[size_t(4 + y) * 128 + 8 + x], want) << x << "," << y;
     }
   std::remove(shot16.c_str());
-  const std::string missing = test::program_file("missing", "int ok = 7\nstr f = \"/nonexistent/x.png\"\n"
-                                                            "  screen 64, 64, 16\n  showpicture ok, f, 0, 0\n  print ok\n");
+  const std::string missing = test::program_file("missing", "int ok = 7, image = 7\nstr f = \"/nonexistent/x.png\"\n"
+                                                            "  screen 64, 64, 16\n  showpicture ok, f, 0, 0\n"
+                                                            "  loadimage image, f\n  print ok, \" \", image\n");
   const ToolRun m = test::run_tool("korvex", {"run", missing, "--headless"});
   EXPECT_EQ(m.status, 0) << m.err;
-  EXPECT_EQ(m.out, "0\n");
+  EXPECT_EQ(m.out, "0 0\n");
   std::remove(shot.c_str());
 }
 
