@@ -34,13 +34,12 @@ demo:
 	@if [ -f $(BUILD)/CMakeCache.txt ] && grep -q '^SDL2_DIR:PATH=.*NOTFOUND' $(BUILD)/CMakeCache.txt; then \
 	  cmake -S . -B $(BUILD) -USDL2_DIR >/dev/null; fi
 	$(MAKE) build
-	$(BUILD)/bin/kxasm examples/demo.kxs -o $(BUILD)/demo.kxp
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "demo: drawing in a window; close it to end early"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --frames 600 --screenshot demo.png; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --frames 600 --screenshot demo.png; \
 	else \
 	  echo "demo: no display, drawing $(DEMO_FRAMES) frames headless"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
 	fi
 	@echo "demo: the last frame is in $(CURDIR)/demo.png"
 
@@ -52,16 +51,18 @@ bench:
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts bmp tga png inflate
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts bmp tga png inflate basic
+# fuzz_basic reads the export catalogues from the libraries of the ordinary build.
 fuzz:
 	scripts/bootstrap fuzz
+	$(MAKE) build
 	cmake -S . -B build-fuzz -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-clang.cmake \
 	      -DCMAKE_BUILD_TYPE=Release -DKX_FUZZ=ON -DKX_BENCH=OFF
 	cmake --build build-fuzz --target fuzz_targets -j$(JOBS)
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/run/$$t/corpus build-fuzz/run/$$t/crashes; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1536 -max_len=4096 \
+	  LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/bin build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1536 -max_len=4096 \
 	    -artifact_prefix=build-fuzz/run/$$t/crashes/ -print_final_stats=1 \
 	    build-fuzz/run/$$t/corpus fuzz/corpus/$$t > build-fuzz/run/$$t/log.txt 2>&1 \
 	    || { tail -40 build-fuzz/run/$$t/log.txt; exit 1; }; \

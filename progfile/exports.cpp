@@ -31,16 +31,31 @@ bool Exports::load(std::string& error) {
       return false;
     }
   }
+  if (by_plain_.empty())
+    for (const Library* lib : {&vm, &qrix})
+      for (int i = 0; i < lib->catalogue->count; ++i) {
+        const KxExport& e = lib->catalogue->entries[i];
+        by_plain_.emplace(e.name, &e);
+        by_decorated_.emplace(e.decorated, &e);
+      }
   return true;
 }
 
 const KxExport* Exports::find_decorated(const std::string& decorated) const {
+  if (!by_decorated_.empty()) {
+    const auto it = by_decorated_.find(decorated);
+    return it == by_decorated_.end() ? nullptr : it->second;
+  }
   auto match = [&](const KxExport& e) { return decorated == e.decorated; };
   const KxExport* e = search(vm, match);
   return e ? e : search(qrix, match);
 }
 
 const KxExport* Exports::find_plain(const std::string& plain) const {
+  if (!by_plain_.empty()) {
+    const auto it = by_plain_.find(plain);
+    return it == by_plain_.end() ? nullptr : it->second;
+  }
   auto match = [&](const KxExport& e) { return plain == e.name; };
   const KxExport* e = search(vm, match);
   return e ? e : search(qrix, match);

@@ -1,6 +1,7 @@
 // The export catalogues of KX_VM and KX_QRIX, loaded the way a host loads the libraries.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "kx_export.h"
 #include "program_file.h"
@@ -27,6 +28,11 @@ class Exports {
   ExportQuery query() const;
 
   Library vm{"KX_VM.dll"}, qrix{"KX_QRIX.dll"};
+
+ private:
+  // Both catalogues by name, built once they are loaded (KX_VM's row first where both have one):
+  // compilers and assemblers look a name up for every call they meet.
+  std::unordered_map<std::string, const KxExport*> by_plain_, by_decorated_;
 };
 
 }  // namespace kx::host

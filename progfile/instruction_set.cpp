@@ -2,6 +2,7 @@
 #include "instruction_set.h"
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace kx::host {
@@ -39,10 +40,15 @@ const Instruction* find_instruction(int32_t number) {
   return nullptr;
 }
 
+// The assembler looks up every statement's mnemonic: by hash, not by walking the table.
 const Instruction* find_mnemonic(std::string_view mnemonic) {
-  for (const Instruction& i : table())
-    if (i.mnemonic == mnemonic) return &i;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const Instruction*> by_mnemonic = [] {
+    std::unordered_map<std::string_view, const Instruction*> m;
+    for (const Instruction& i : table()) m.emplace(i.mnemonic, &i);
+    return m;
+  }();
+  const auto it = by_mnemonic.find(mnemonic);
+  return it == by_mnemonic.end() ? nullptr : it->second;
 }
 
 const Instruction* instructions_begin() { return table().data(); }

@@ -4,25 +4,14 @@
 #include <cstring>
 #include <set>
 #include "assembler.h"
+#include "tokenizer.h"
 #include "kx_vm.h"
 
 namespace kx::host {
 namespace {
 
-std::string quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\', out += char(c);
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c < 32 || c >= 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else out += char(c);
-  }
-  return out + "\"";
-}
+using kxasm::quote;
+
 
 std::string ref(int32_t tag, int32_t index) {
   if (tag == VT_INT) return "i" + std::to_string(index);

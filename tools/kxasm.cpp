@@ -7,6 +7,7 @@
 #include "api_listing.h"
 #include "assembler.h"
 #include "exports.h"
+#include "output_file.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ int usage(FILE* to = stderr, int status = 2) {
                "       kxasm --api                     the API listing (docs/api.md)\n"
                "       kxasm --help\n");
   return status;
-}
-
-std::string default_output(const std::string& in) {
-  const auto dot = in.rfind('.');
-  const auto slash = in.rfind('/');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in;
-  return stem + ".kxp";
-}
-
-bool write(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  return bool(out);
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ int main(int argc, char** argv) {
     }
     const std::string text = "; disassembled from " + in + "\n" + disassemble(image);
     if (out.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
-    if (!write(out, text.data(), text.size())) {
+    if (!write_file(out, text.data(), text.size())) {
       std::fprintf(stderr, "kxasm: cannot write %s\n", out.c_str());
       return 1;
     }
@@ -97,9 +85,9 @@ int main(int argc, char** argv) {
     if (!have_exports) std::fprintf(stderr, "kxasm: (export names unchecked: %s)\n", why.c_str());
     return 2;
   }
-  if (out.empty()) out = default_output(in);
+  if (out.empty()) out = output_path(in, ".kxp");
   const std::vector<uint8_t> bytes = encode_program(image);
-  if (!write(out, bytes.data(), bytes.size())) {
+  if (!write_file(out, bytes.data(), bytes.size())) {
     std::fprintf(stderr, "kxasm: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -23,6 +23,9 @@ struct Failure {
 // Tokens of one line, up to a ';' comment.
 std::vector<Token> tokenize(const std::string& line);
 
+// A string literal that tokenize reads back as `s` (quotes, escapes for what text cannot show).
+std::string quote(const std::string& s);
+
 bool is_float_literal(const std::string& t);
 // Decimal, hex or octal; up to 0xFFFFFFFF, which spells -1 as colours are written.
 int32_t parse_int(const std::string& t);
