@@ -31,6 +31,7 @@ const Golden kGoldens[] = {
     {"images", "kxb", 30, nullptr},
     {"tilemap", "kxb", 30, "tilemap.input"},
     {"cube", "kxb", 30, nullptr},
+    {"sprite", "kxb", 10, nullptr},
     {"collide", "kxs", 30, nullptr},
     {"pictures", "kxs", 1, nullptr},
 };
