@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release \
               -DKX_SANITIZE=$(SANITIZE) $(if $(SANITIZE),-DKX_BENCH=OFF,)
 
-.PHONY: all build test demo golden bench fuzz clean
+.PHONY: all build test demo golden bench fuzz install clean
 
 all: build
 
@@ -49,6 +49,12 @@ demo:
 # after a deliberate change to what an example draws, look at the pictures, commit them.
 golden: build
 	KX_GOLDEN_UPDATE=1 $(BUILD)/bin/host_tests --gtest_filter='*Golden_*'
+
+# make install PREFIX=/opt/korvex DESTDIR=/tmp/stage: the libraries, tools, font and headers in
+# PREFIX/lib/korvex, links in PREFIX/bin, the CMake package and korvex.pc for hosts.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench:
 	scripts/bootstrap

@@ -1,5 +1,7 @@
 // Rasteriser core against pixman and Allegro 4.4 memory bitmaps, on the same pixel buffers:
-// boxes (solid, add, 50 %, ink alpha), filled circles, random lines and dots, plus memset.
+// boxes (solid, add, 50 %, ink alpha), filled circles, random lines and dots, plus memset. Over
+// the full-HD buffer every blending box also runs against memset of the same bytes: a blend reads
+// and writes, so about twice memset's time is what memory allows.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 #include <pixman.h>
@@ -57,7 +59,24 @@ Target& target(int w, int h, int format) {
   return t;
 }
 
-enum class Op { Solid, Add, Half, Ink, Circle50, Circle200, Lines, Dots };
+enum class Op { Solid, Add, Half, Ink, Circle50, Circle200, Lines, Dots, Sub, RevSub, And, Or, Xor, Mul };
+
+// The draw mode of a box, 0 for the other operations.
+int box_mode(Op op) {
+  switch (op) {
+    case Op::Solid: return 2;
+    case Op::Add: return 2 | DM_ADD;
+    case Op::Half: return 2 | DM_HALF;
+    case Op::Ink: return 2 | DM_INKALPHA;
+    case Op::Sub: return 2 | DM_SUB;
+    case Op::RevSub: return 2 | DM_REVSUB;
+    case Op::And: return 2 | DM_AND;
+    case Op::Or: return 2 | DM_OR;
+    case Op::Xor: return 2 | DM_XOR;
+    case Op::Mul: return 2 | DM_MUL;
+    default: return 0;
+  }
+}
 
 const char* op_name(Op op) {
   switch (op) {
@@ -69,6 +88,12 @@ const char* op_name(Op op) {
     case Op::Circle200: return "FilledCircle200";
     case Op::Lines: return "Lines1e4";
     case Op::Dots: return "Dots1e6";
+    case Op::Sub: return "SubBox";
+    case Op::RevSub: return "RevSubBox";
+    case Op::And: return "AndBox";
+    case Op::Or: return "OrBox";
+    case Op::Xor: return "XorBox";
+    case Op::Mul: return "MulBox";
   }
   return "";
 }
@@ -78,12 +103,9 @@ void run_ours(benchmark::State& st, Target& t, Op op) {
   const int c = t.colour_ours();
   for (auto _ : st) {
     switch (op) {
-      case Op::Solid: QRIX_Box(0, 0, t.w, t.h, c, 2); break;
-      case Op::Add: QRIX_Box(0, 0, t.w, t.h, c, 2 | DM_ADD); break;
-      case Op::Half: QRIX_Box(0, 0, t.w, t.h, c, 2 | DM_HALF); break;
       case Op::Ink:
         QRIX_SetInkAlpha(128);
-        QRIX_Box(0, 0, t.w, t.h, c, 2 | DM_INKALPHA);
+        QRIX_Box(0, 0, t.w, t.h, c, box_mode(op));
         break;
       case Op::Circle50: QRIX_Circle(t.w / 2, t.h / 2, 50, c, 2); break;
       case Op::Circle200: QRIX_Circle(t.w / 2, t.h / 2, 200, c, 2); break;
@@ -93,6 +115,7 @@ void run_ours(benchmark::State& st, Target& t, Op op) {
       case Op::Dots:
         for (size_t i = 0; i < t.dots.size(); i += 2) QRIX_Dot(t.dots[i], t.dots[i + 1], c, 1);
         break;
+      default: QRIX_Box(0, 0, t.w, t.h, c, box_mode(op)); break;
     }
     benchmark::ClobberMemory();
   }
@@ -116,6 +139,7 @@ void run_allegro(benchmark::State& st, Target& t, Op op) {
       case Op::Dots:
         for (size_t i = 0; i < t.dots.size(); i += 2) putpixel(b, t.dots[i], t.dots[i + 1], c);
         break;
+      default: break;
     }
     benchmark::ClobberMemory();
   }
@@ -145,18 +169,22 @@ void run_memset(benchmark::State& st, Target& t) {
 
 bool registered = [] {
   const struct { int w, h; } sizes[] = {{640, 480}, {1920, 1080}};
-  const Op ops[] = {Op::Solid, Op::Add, Op::Half, Op::Ink, Op::Circle50, Op::Circle200, Op::Lines, Op::Dots};
+  const Op ops[] = {Op::Solid, Op::Add, Op::Half, Op::Ink, Op::Circle50, Op::Circle200, Op::Lines, Op::Dots,
+                    Op::Sub, Op::RevSub, Op::And, Op::Or, Op::Xor, Op::Mul};
   for (auto s : sizes)
     for (int format : {1, 4})
       for (Op op : ops) {
+        const bool allegro = op <= Op::Dots, fullHd = s.w == 1920;
+        if (!allegro && !fullHd) continue;
         const std::string base = std::string("Raster.") + op_name(op) + "." + (format == 1 ? "565" : "XRGB32") + "." +
                                  std::to_string(s.w) + "x" + std::to_string(s.h);
         const int w = s.w, h = s.h;
         benchmark::RegisterBenchmark((base + "/ours").c_str(), [=](benchmark::State& st) { run_ours(st, target(w, h, format), op); });
-        benchmark::RegisterBenchmark((base + "/allegro").c_str(), [=](benchmark::State& st) { run_allegro(st, target(w, h, format), op); });
+        if (allegro)
+          benchmark::RegisterBenchmark((base + "/allegro").c_str(), [=](benchmark::State& st) { run_allegro(st, target(w, h, format), op); });
         if (op == Op::Solid || op == Op::Add)
           benchmark::RegisterBenchmark((base + "/pixman").c_str(), [=](benchmark::State& st) { run_pixman(st, target(w, h, format), op); });
-        if (op == Op::Solid)
+        if (op == Op::Solid || (fullHd && box_mode(op)))
           benchmark::RegisterBenchmark((base + "/memset").c_str(), [=](benchmark::State& st) { run_memset(st, target(w, h, format)); });
       }
   return true;

@@ -27,6 +27,7 @@ bool Api::bind(const Exports& ex, std::string& error) {
   return req("VM_AllocProgram", alloc_program) && req("VM_DeleteProgram", delete_program) &&
          req("VM_PokeProgramMemory", poke_program) && req("VM_PokeIntVariable", poke_int) &&
          req("VM_PokeFloatVariable", poke_float) && req("VM_Execute", execute) &&
+         opt("VM_SetCompiling", set_compiling) &&
          opt("VM_OpenMemoryManager", open_memory_manager) && opt("VM_CloseMemoryManager", close_memory_manager) &&
          opt("VM_FreeALLBanks", free_all_banks) && opt("GCF_INIT", gcf_init) && opt("GCF_Retrieve", gcf_retrieve) &&
          opt("QRIX_Init_Lib", qrix_init) && opt("VM_TypedAlloc", typed_alloc) && opt("VM_BankPtr", bank_ptr) &&

@@ -29,6 +29,7 @@ struct Api {
   decltype(&VM_PokeIntVariable) poke_int = nullptr;
   decltype(&VM_PokeFloatVariable) poke_float = nullptr;
   decltype(&VM_Execute) execute = nullptr;
+  decltype(&VM_SetCompiling) set_compiling = nullptr;  // optional: older libraries compile nothing
   // Memory manager, service table and rasteriser start-up.
   IntFn1* open_memory_manager = nullptr;
   VoidFn0* close_memory_manager = nullptr;

@@ -126,6 +126,7 @@ bool Host::start(std::string& error) {
     error = "VM_AllocProgram failed";
     return false;
   }
+  if (api_.set_compiling) api_.set_compiling(ctx_, opt_.no_jit ? 0 : 1);
   for (int32_t i = 0; i < words; ++i) api_.poke_program(ctx_, i, image_.code[i]);
   api_.poke_program(ctx_, words, CMD_END);
   for (size_t i = 0; i < image_.ints.size(); ++i) api_.poke_int(ctx_, int(i), image_.ints[i]);
@@ -287,6 +288,7 @@ int Host::run() {
   install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
+  if (opt_.stats) stats_.write(stderr, opt_.stats == 2);
   if (!opt_.screenshot.empty()) {
     std::vector<uint32_t> rgb;
     if (!snapshot(rgb)) {

@@ -10,6 +10,7 @@
 #include "input.h"
 #include "kx_platform.h"
 #include "program_file.h"
+#include "stats.h"
 
 namespace kx::host {
 
@@ -26,6 +27,8 @@ struct Options {
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
   bool trace = false;
+  int stats = 0;            // at the end: 1 a table of where the time went, 2 the same as JSON
+  bool no_jit = false;      // the interpreter without its compiled tier
 };
 
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
@@ -99,6 +102,7 @@ class Host {
   int loop();
   bool snapshot(std::vector<uint32_t>& rgb);
   bool present();
+  bool timed_present();  // present, its time kept for --stats
   void pace();
   int frame_limit() const;
   int fault(int32_t position, const std::string& what);
@@ -136,6 +140,8 @@ class Host {
   int window_bank_ = 0;
   HWND hwnd_ = nullptr;
   Input input_;
+  RunStats stats_;
+  RunStats::clock::duration set_aside_{};  // presenting and pacing inside the current command
   bool open_window_record(std::string& error);
   void fill_mouse_fields(uint8_t* record);
   void close_window_record();

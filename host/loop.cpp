@@ -160,7 +160,7 @@ int32_t Host::command(int32_t pos) {
     }
     case CMD_SYNC:
       ++frames_;
-      if (!present() || (frame_limit() && frames_ >= frame_limit())) {
+      if (!timed_present() || (frame_limit() && frames_ >= frame_limit())) {
         exit_ = EXIT_ENDED;
         return -1;
       }
@@ -169,7 +169,13 @@ int32_t Host::command(int32_t pos) {
         exit_ = EXIT_ENDED;
         return -1;
       }
-      pace();
+      if (opt_.stats) {
+        const auto begun = RunStats::clock::now();
+        pace();
+        set_aside_ += RunStats::clock::now() - begun;  // waiting is nobody's work
+      } else {
+        pace();
+      }
       return pos + cmd::words_SYNC;
     case CMD_SCREEN_BANK:
       store_int(at, screen_.bank);
@@ -230,12 +236,25 @@ int32_t Host::command(int32_t pos) {
   return pos + 1 + fixed_operand_words(ins->operands);
 }
 
+bool Host::timed_present() {
+  if (!opt_.stats) return present();
+  const auto begun = RunStats::clock::now();
+  const bool going = present();
+  const auto spent = RunStats::clock::now() - begun;
+  stats_.present(spent);
+  set_aside_ += spent;
+  return going;
+}
+
 int Host::loop() {
   int32_t pos = 0;
+  stats_.start();
   const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
   for (;;) {
     at_site(pos, "the interpreter, in the slice from this word");
+    auto begun = RunStats::clock::now();
     const int32_t next = api_.execute(ctx_, pos, opt_.budget);
+    if (opt_.stats) stats_.interpreter(RunStats::clock::now() - begun);
     const bool handoff = ctx_->lastExecutionState == XS_HANDOFF;
     if (opt_.trace)
       std::fprintf(stderr, "korvex: slice from %d to %d, %d cycles, %s\n", pos, next, ctx_->executedCycles,
@@ -254,7 +273,14 @@ int Host::loop() {
       continue;
     }
     const int32_t at = pos;
+    const int frames_before = frames_;
+    if (opt_.stats) begun = RunStats::clock::now(), set_aside_ = {};
     pos = command(pos);
+    if (opt_.stats) {
+      const Instruction* ins = host_at_[at] ? host_at_[at] : find_instruction(ctx_->code[at]);
+      stats_.command(ins ? ins->name : "?", RunStats::clock::now() - begun - set_aside_);
+      if (frames_ != frames_before) stats_.frame_done();
+    }
     if (pos < 0) return exit_;
     if (run_site.stop) return stopped(at);
   }

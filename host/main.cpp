@@ -23,7 +23,11 @@ const char* const kHelp =
     "  --headless        no window (also when there is no display)\n"
     "  --budget N        interpreter cycles per slice (1..1073741824, default 10000)\n"
     "  --trace           start-up, each slice and hand-off, shut-down, on standard error\n"
+    "  --no-jit          run the program without compiling its hot loops (same results, slower)\n"
     "  --input F         replay the mouse, key and close events recorded in F by frame number\n"
+    "  --stats[=json]    at the end, on standard error: frames presented, frames per second, and\n"
+    "                    per frame the median and 99th-percentile time in the interpreter, in\n"
+    "                    each host command and in presenting (a table, or one JSON object)\n"
     "\n"
     "Esc ends a windowed run; the close button asks the program to close, and a second click\n"
     "while the first is unread ends the run. SIGINT and SIGTERM end any run cleanly (the\n"
@@ -90,6 +94,9 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") return usage(stdout, 0);
     if (a == "--headless") opt.headless = true;
     else if (a == "--trace") opt.trace = true;
+    else if (a == "--stats") opt.stats = 1;
+    else if (a == "--stats=json") opt.stats = 2;
+    else if (a == "--no-jit") opt.no_jit = true;
     else if (a == "--frames") { if (!counted(1, kMaxCount, opt.frames)) return refuse(range(1, kMaxCount)); }
     else if (a == "--budget") { if (!counted(1, kMaxCount, opt.budget)) return refuse(range(1, kMaxCount)); }
     else if (a == "--fps") { if (!counted(0, 1000, opt.fps)) return refuse(range(0, 1000)); }

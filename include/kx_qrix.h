@@ -40,6 +40,9 @@ KXAPI void* KXCALL QRIX_SetSrcBuffer(void* pixels, int pitch, int format) KX_NOE
 KXAPI void* KXCALL QRIX_SetSrcBlendBuffer(void* pixels, int pitch, int format) KX_NOEXCEPT;
 /* Sets the clip viewport (pairs sorted); returns the smaller x. */
 KXAPI int KXCALL QRIX_SetBufferViewPort(int x1, int y1, int x2, int y2) KX_NOEXCEPT;
+/* The destination binding's version: a counter that steps on every QRIX_SetBuffer and
+   QRIX_SetBufferViewPort, so a caller that read it after binding can tell nothing changed since. */
+KXAPI const volatile uint32_t* KXCALL QRIX_BindingVersion(void) KX_NOEXCEPT;
 /* 1 when a width x height rectangle at (x, y) may touch the viewport. */
 KXAPI int KXCALL QRIX_ImageInViewPort(int x, int y, int width, int height) KX_NOEXCEPT;
 /* A new surface descriptor with viewport {0, 0, width, height}; null when out of memory. */

@@ -89,6 +89,10 @@ KXAPI float KXCALL VM_PeekFloatVariable(ProgramContext* context, int index) KX_N
 
 /* Runs one slice from word `start` with a cycle budget; returns the position to continue at. */
 KXAPI int KXCALL VM_Execute(ProgramContext* context, int start, int budget) KX_NOEXCEPT;
+/* Turns the compiled tier of VM_Execute on (1, the default) or off (0) for this context; the
+   results are the same either way. Returns whether the tier is now on: never where the processor
+   lacks SSE2 or the system will not make code pages executable. */
+KXAPI int KXCALL VM_SetCompiling(ProgramContext* context, int on) KX_NOEXCEPT;
 
 /* ---- Service table and plug-in calls ----------------------------------------------------- */
 

@@ -7,9 +7,13 @@ case in the same run. Each line: case, peer, our time, the peer's, and the ratio
   bench_ratios.py --run KX_BENCH OUT.json   runs the benchmarks group by group (the name before
                                             the first '.'), a line per group as it finishes,
                                             keeps every result in OUT.json, then the table
-  bench_ratios.py RESULTS.json              the table of an earlier run"""
-import json, os, subprocess, sys, tempfile, time
+  bench_ratios.py RESULTS.json              the table of an earlier run
+
+A case with a goal in bench/goals.txt shows it beside the ratio, marked met or MISSED."""
+import fnmatch, json, os, subprocess, sys, tempfile, time
 from collections import defaultdict, OrderedDict
+
+GOALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "goals.txt")
 
 UNIT = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -28,6 +32,22 @@ def ratios(runs):
         if "ours" in impls:
             rows += [(case, peer, impls["ours"], t, impls["ours"] / t) for peer, t in sorted(impls.items()) if peer != "ours"]
     return rows
+
+
+def load_goals(path=GOALS):
+    """[(case pattern, peer, ratio)] in file order."""
+    goals = []
+    for line in open(path):
+        line = line.split("#")[0].split()
+        if line:
+            if len(line) != 3:
+                sys.exit(f"bench: bad goal line in {path}: {' '.join(line)}")
+            goals.append((line[0], line[1], float(line[2])))
+    return goals
+
+
+def goal_for(goals, case, peer):
+    return next((g for pattern, p, g in goals if p == peer and fnmatch.fnmatchcase(case, pattern)), None)
 
 
 def run_groups(binary, out):
@@ -57,15 +77,23 @@ def run_groups(binary, out):
     return runs
 
 
-def report(runs):
+def report(runs, goals):
     rows = ratios(runs)
     print()
     print("ratio = our time / the peer's time on the same case in the same run: below 1 we are faster,")
-    print("above 1 the peer is. Times are medians when the benchmarks repeat.")
+    print("above 1 the peer is. Times are medians when the benchmarks repeat. goal: the ratio to stay")
+    print("at or below (bench/goals.txt), then met or MISSED.")
     print()
-    print(f"{'case':58} {'peer':14} {'ours ns':>14} {'peer ns':>14} {'ratio':>7}")
+    print(f"{'case':58} {'peer':14} {'ours ns':>14} {'peer ns':>14} {'ratio':>7} {'goal':>6}")
+    met, missed = [], []
     for case, peer, ours, theirs, ratio in rows:
-        print(f"{case:58} {peer:14} {ours:14.1f} {theirs:14.1f} {ratio:7.3f}")
+        goal = goal_for(goals, case, peer)
+        mark = ""
+        if goal is not None:
+            ok = ratio <= goal
+            (met if ok else missed).append((case, peer, ratio, goal))
+            mark = f"{goal:6.2f} {'met' if ok else 'MISSED'}"
+        print(f"{case:58} {peer:14} {ours:14.1f} {theirs:14.1f} {ratio:7.3f} {mark}")
     if not rows:
         return
     by_ratio = sorted(rows, key=lambda r: r[4])
@@ -74,12 +102,15 @@ def report(runs):
     print(f"summary: {len(rows)} comparisons, {len(rows) - slower} at or below 1, {slower} above 1")
     print("  best:  " + ", ".join(f"{c} vs {p} {r:.3f}" for c, p, _, _, r in by_ratio[:3]))
     print("  worst: " + ", ".join(f"{c} vs {p} {r:.3f}" for c, p, _, _, r in reversed(by_ratio[-3:])))
+    print(f"goals: {len(met) + len(missed)} with a goal, {len(met)} met, {len(missed)} missed")
+    for case, peer, ratio, goal in missed:
+        print(f"  missed: {case} vs {peer} {ratio:.3f} (goal {goal:.2f}, {ratio / goal:.2f} times over)")
 
 
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--run":
-        report(run_groups(sys.argv[2], sys.argv[3]))
+        report(run_groups(sys.argv[2], sys.argv[3]), load_goals())
     elif len(sys.argv) == 2:
-        report(json.load(open(sys.argv[1]))["benchmarks"])
+        report(json.load(open(sys.argv[1]))["benchmarks"], load_goals())
     else:
         sys.exit(__doc__)

@@ -46,6 +46,7 @@ KXAPI void* KXCALL QRIX_SetBuffer(void* pixels, int pitch, int format) noexcept 
   g_raster.destDesc.type = format;
   g_raster.destDesc.pixels = pixels;
   g_raster.destDesc.pitch = pitch;
+  g_raster.bindingVersion = g_raster.bindingVersion + 1;
   return pixels;
 }
 
@@ -68,8 +69,11 @@ KXAPI int KXCALL QRIX_SetBufferViewPort(int x1, int y1, int x2, int y2) noexcept
   g_raster.vp = Viewport{x1, y1, x2, y2};
   SurfaceDesc& d = g_raster.destDesc;
   d.vpX1 = x1, d.vpY1 = y1, d.vpX2 = x2, d.vpY2 = y2;
+  g_raster.bindingVersion = g_raster.bindingVersion + 1;
   return x1;
 }
+
+KXAPI const volatile uint32_t* KXCALL QRIX_BindingVersion() noexcept { return &g_raster.bindingVersion; }
 
 // Loose touch test of a rectangle against the viewport (far edges count as touching).
 KXAPI int KXCALL QRIX_ImageInViewPort(int x, int y, int width, int height) noexcept {

@@ -65,6 +65,7 @@ struct RasterState {
   PixelReader readers[7] = {};      // fast reader table, by format code
   int32_t debug[kDebugEntries] = {};
   uint64_t cycles[kCycleSlots] = {};
+  volatile uint32_t bindingVersion = 0;  // steps whenever dest or vp is set
 };
 
 extern RasterState g_raster;

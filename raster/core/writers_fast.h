@@ -9,12 +9,8 @@
 
 namespace qrix {
 
-// Solid for every format; half, add, subtract, ink alpha and multiply for the 16- and 32-bit ones.
-template <class F, class M>
-constexpr bool kSse2 = std::is_same_v<M, ModeSolid> ||
-                       (F::bpp != 3 && (std::is_same_v<M, ModeHalf> || std::is_same_v<M, ModeAdd> ||
-                                        std::is_same_v<M, ModeSub> || std::is_same_v<M, ModeInkAlpha> ||
-                                        std::is_same_v<M, ModeMul>));
+// Solid for every format; every mode for the 16- and 32-bit ones.
+template <class F, class M> constexpr bool kSse2 = std::is_same_v<M, ModeSolid> || F::bpp != 3;
 
 template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t colour, int alpha);
 template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* src, int n, int alpha);

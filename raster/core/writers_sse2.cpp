@@ -124,11 +124,16 @@ void solid24(uint8_t* p, int n, uint32_t c) {
 template <class F, int I> constexpr int kUp = 16 - F::shift[I] - F::bits[I];
 template <class F, int I> constexpr uint16_t kTop = uint16_t(((1 << F::bits[I]) - 1) << (16 - F::bits[I]));
 
+// The lowest channel needs no mask on the way up (the shift drops every bit above it), nor on
+// the way down (the shift drops every bit below it); a lane whose bits below the channel are
+// known clear needs none on the way down either.
 template <class F, int I> inline __m128i lift(__m128i v) {
-  return _mm_and_si128(_mm_slli_epi16(v, kUp<F, I>), _mm_set1_epi16(short(kTop<F, I>)));
+  const __m128i up = kUp<F, I> ? _mm_slli_epi16(v, kUp<F, I>) : v;
+  return F::shift[I] == 0 ? up : _mm_and_si128(up, _mm_set1_epi16(short(kTop<F, I>)));
 }
-template <class F, int I> inline __m128i drop(__m128i v) {
-  return _mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>))), kUp<F, I>);
+template <class F, int I, bool Clean = false> inline __m128i drop(__m128i v) {
+  const __m128i top = Clean || F::shift[I] == 0 ? v : _mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>)));
+  return kUp<F, I> ? _mm_srli_epi16(top, kUp<F, I>) : top;
 }
 // Channel i as a plain number in each lane.
 template <class F, int I> inline __m128i channel(__m128i v) {
@@ -154,19 +159,37 @@ struct Half32 {
 
 // Saturating 16-bit add/subtract per channel: each channel lifted to the top of its lane so
 // that the unsigned saturation of the lane is the channel's.
-template <class F, bool Add> struct Saturate16 {
+// Reverse subtract is the same saturation with the operands swapped.
+enum class Sat { Add, Sub, RevSub };
+inline __m128i saturate16(Sat k, __m128i d, __m128i c) {
+  return k == Sat::Add ? _mm_adds_epu16(d, c) : k == Sat::Sub ? _mm_subs_epu16(d, c) : _mm_subs_epu16(c, d);
+}
+template <class F, Sat K> struct Saturate16 {
   Three prepare(__m128i s, bool) const { return {{lift<F, 0>(s), lift<F, 1>(s), lift<F, 2>(s)}}; }
-  static __m128i op(__m128i d, __m128i c) { return Add ? _mm_adds_epu16(d, c) : _mm_subs_epu16(d, c); }
+  static __m128i op(__m128i d, __m128i c) { return saturate16(K, d, c); }
+  // Subtraction of two lifted channels leaves the bits below clear; a saturated add sets them.
+  static constexpr bool kClean = K != Sat::Add;
   __m128i apply(__m128i d, const Three& c) const {
-    return _mm_or_si128(_mm_or_si128(drop<F, 0>(op(lift<F, 0>(d), c.c[0])), drop<F, 1>(op(lift<F, 1>(d), c.c[1]))),
-                        drop<F, 2>(op(lift<F, 2>(d), c.c[2])));
+    return _mm_or_si128(_mm_or_si128(drop<F, 0, kClean>(op(lift<F, 0>(d), c.c[0])),
+                                     drop<F, 1, kClean>(op(lift<F, 1>(d), c.c[1]))),
+                        drop<F, 2, kClean>(op(lift<F, 2>(d), c.c[2])));
   }
 };
-template <bool Add> struct Saturate32 {
+template <Sat K> struct Saturate32 {
   __m128i keep = _mm_set1_epi32(0xFFFFFF);
   __m128i prepare(__m128i s, bool) const { return s; }
   __m128i apply(__m128i d, __m128i c) const {
-    return _mm_and_si128(Add ? _mm_adds_epu8(d, c) : _mm_subs_epu8(d, c), keep);
+    const __m128i r = K == Sat::Add ? _mm_adds_epu8(d, c) : K == Sat::Sub ? _mm_subs_epu8(d, c) : _mm_subs_epu8(c, d);
+    return _mm_and_si128(r, keep);
+  }
+};
+
+// Bitwise modes combine the whole native value, in any lane width.
+enum class Bits { And, Or, Xor };
+template <Bits K> struct Bitwise {
+  __m128i prepare(__m128i s, bool) const { return s; }
+  __m128i apply(__m128i d, __m128i c) const {
+    return K == Bits::And ? _mm_and_si128(d, c) : K == Bits::Or ? _mm_or_si128(d, c) : _mm_xor_si128(d, c);
   }
 };
 
@@ -226,8 +249,12 @@ struct Mul32 {
 template <class F, class M> auto kernel_for(int a) {
   constexpr bool w16 = F::bpp == 2;
   if constexpr (std::is_same_v<M, ModeHalf>) { if constexpr (w16) return Half16<F>{}; else return Half32{}; }
-  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, true>{}; else return Saturate32<true>{}; }
-  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, false>{}; else return Saturate32<false>{}; }
+  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, Sat::Add>{}; else return Saturate32<Sat::Add>{}; }
+  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, Sat::Sub>{}; else return Saturate32<Sat::Sub>{}; }
+  else if constexpr (std::is_same_v<M, ModeRevSub>) { if constexpr (w16) return Saturate16<F, Sat::RevSub>{}; else return Saturate32<Sat::RevSub>{}; }
+  else if constexpr (std::is_same_v<M, ModeAnd>) return Bitwise<Bits::And>{};
+  else if constexpr (std::is_same_v<M, ModeOr>) return Bitwise<Bits::Or>{};
+  else if constexpr (std::is_same_v<M, ModeXor>) return Bitwise<Bits::Xor>{};
   else if constexpr (std::is_same_v<M, ModeInkAlpha>) { if constexpr (w16) return Ink16<F>(a); else return Ink32(a); }
   else { static_assert(std::is_same_v<M, ModeMul>); if constexpr (w16) return Mul16<F>{}; else return Mul32{}; }
 }
@@ -256,7 +283,8 @@ template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, i
   template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
 #define KX_SSE2_FORMAT(F)                                                                  \
   KX_SSE2_PAIR(F, ModeSolid) KX_SSE2_PAIR(F, ModeHalf) KX_SSE2_PAIR(F, ModeAdd)           \
-  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)
+  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)        \
+  KX_SSE2_PAIR(F, ModeRevSub) KX_SSE2_PAIR(F, ModeAnd) KX_SSE2_PAIR(F, ModeOr) KX_SSE2_PAIR(F, ModeXor)
 KX_SSE2_FORMAT(Fmt565)
 KX_SSE2_FORMAT(Fmt555)
 KX_SSE2_FORMAT(FmtXRGB32)

@@ -16,10 +16,14 @@ template <class T, class D> inline uint32_t convert(uint32_t raw) {
 }
 
 // SSE2 rows for the unit walk of unscaled textures (texels one after another); false where the
-// pair of formats has none, and the caller goes on per texel.
+// pair of formats has none, and the caller goes on per texel. rows rows of n, each the next
+// destination and texture row.
 template <class T, class D, int Test>
-bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative);
-template <class D, bool Test> bool alpha_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k);
+bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative, int rows,
+                   int32_t dstPitch, int32_t texPitch);
+template <class D, bool Test>
+bool alpha_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, int rows, int32_t dstPitch,
+                    int32_t texPitch);
 
 // The walk in one of two forms: along one texture row (vStep 0), or across rows.
 template <class Texel>
@@ -44,14 +48,15 @@ inline void walk(uint8_t* p, int n, int bpp, const TexView& tv, int32_t u, int32
 
 template <class T, class D, int Test, bool Fast>
 void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv, const MaskKey& k,
-                uint32_t maskNative) {
+                uint32_t maskNative, int rows, int32_t dstPitch) {
   if constexpr (Fast) {
     if (dv == 0 && du == 65536 &&
-        copy_row_sse2<T, D, Test>(p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative))
+        copy_row_sse2<T, D, Test>(p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative, rows, dstPitch,
+                                  tv.row_step()))
       return;
   }
   const uint32_t key = k.native, keep = k.keep;
-  walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, [=](uint8_t* q, const uint8_t* s) {
+  const auto texel = [=](uint8_t* q, const uint8_t* s) {
     const uint32_t raw = T::load(s);
     if constexpr (Test == 0) {
       D::store(q, convert<T, D>(raw));
@@ -60,20 +65,27 @@ void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int3
       const bool mask = ((raw ^ key) & keep) == 0;
       D::store(q, mask ? (Test == 2 ? maskNative : D::load(q)) : convert<T, D>(raw));
     }
-  });
+  };
+  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+    walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
 }
 
 template <class D, bool Test, bool Fast>
 void fused_alpha(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv, const MaskKey& k,
-                 uint32_t) {
+                 uint32_t, int rows, int32_t dstPitch) {
   if constexpr (Fast) {
-    if (dv == 0 && du == 65536 && alpha_row_sse2<D, Test>(p, tv.row(v >> 16) + (u >> 16) * 4, n, k)) return;
+    if (dv == 0 && du == 65536 &&
+        alpha_row_sse2<D, Test>(p, tv.row(v >> 16) + (u >> 16) * 4, n, k, rows, dstPitch,
+                                tv.row_step()))
+      return;
   }
   const uint32_t key = k.native;
-  walk(p, n, D::bpp, tv, u, v, du, dv, 4, [=](uint8_t* q, const uint8_t* s) {
+  const auto texel = [=](uint8_t* q, const uint8_t* s) {
     const uint32_t raw = FmtARGB32::load(s);
     if (!Test || raw != key) alpha_pixel<D>(q, raw);
-  });
+  };
+  for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+    walk(p, n, D::bpp, tv, u, v, du, dv, 4, texel);
 }
 
 }  // namespace qrix::texel

@@ -11,9 +11,10 @@ namespace qrix::texel {
 
 // Writes n texels straight to the destination (nearest texel, no effects, the walk inside the
 // texture): a copy where test 0 copies every texel, 1 skips mask texels, 2 writes the mask
-// colour in their place; or the per-texel alpha blend, test 1 skipping mask texels.
+// colour in their place; or the per-texel alpha blend, test 1 skipping mask texels. rows > 1:
+// as many rows of the same walk, each one destination pitch and one texture row further on.
 using FusedFn = void (*)(uint8_t* p, int n, const TexView& t, int32_t u, int32_t v, int32_t du, int32_t dv,
-                         const MaskKey& k, uint32_t maskNative);
+                         const MaskKey& k, uint32_t maskNative, int rows, int32_t dstPitch);
 
 // Every inner loop of the pipeline, by format code (row 0 empty).
 struct PipelineTables {
@@ -37,5 +38,11 @@ void run_effects(const TexelPipeline& r, int n);
 // that every span's walk stays in the texture (the copy paths then skip their check).
 void draw_textured_spans(const Buffer& dst, const SurfaceDesc* texture, const SpanRecord* spans, int count,
                          const TexelPipeline* record, bool inside = false);
+
+// Draws the w x h block of the texture from texel (u0, v0) at (x, y) of dst, all inside both
+// (the unscaled texture of QRIX_DrawTexture): the same pixels as one span a row, the copy paths
+// taking the whole block at once.
+void draw_texture_block(const Buffer& dst, const SurfaceDesc* texture, int x, int y, int w, int h, int u0, int v0,
+                        const TexelPipeline* record);
 
 }  // namespace qrix::texel

@@ -39,6 +39,8 @@ struct TexView {
   const uint8_t* row(int32_t y) const {
     return shift ? pixels + (intptr_t(y) << shift) : pixels + intptr_t(y) * pitch;
   }
+  // Bytes from one row to the next, as row() addresses them.
+  int32_t row_step() const { return shift ? int32_t(1) << shift : pitch; }
   int32_t cx(int32_t u) const {
     const int32_t x = u >> 16;
     return x < 0 ? 0 : x >= width ? width - 1 : x;

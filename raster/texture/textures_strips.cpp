@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include "kx_qrix.h"
-#include "poly/poly_fill.h"
 #include "texture/span_pipeline.h"
 
 namespace {
@@ -54,21 +53,7 @@ KXAPI void KXCALL QRIX_DrawTexture(SurfaceDesc* texture, int x, int y, TexelPipe
   const int32_t ys = std::max(y, vp.y1), ye = int32_t(std::min<int64_t>(bottom, vp.y2));
   const int32_t xs = std::max(x, vp.x1), xe = int32_t(std::min<int64_t>(right, vp.x2));
   if (xs >= xe || ys >= ye) return;
-  qrix::SpanRecord* spans = qrix::poly::span_room(qrix::poly::viewport_clip());
-  if (!spans) return;
-  int count = 0;
-  for (int32_t r = ys; r < ye; ++r) {
-    qrix::SpanRecord& s = spans[count++];
-    s = qrix::SpanRecord{};  // colours 0: a record asking for Gouraud colour gets black
-    s.y = r;
-    s.xLeft = xs;
-    s.xRight = xe;
-    s.uLeft = int32_t(uint32_t(xs - x) << 16);
-    s.vLeft = int32_t(uint32_t(r - y) << 16);
-    s.uStep = 65536;
-  }
-  qrix::texel::draw_textured_spans(g_raster.dest, texture, spans, count, record,
-                                   texture->width <= 32767 && texture->height <= 32767);
+  qrix::texel::draw_texture_block(g_raster.dest, texture, xs, ys, xe - xs, ye - ys, xs - x, ys - y, record);
 }
 
 // Row y from (xa, ua, va) to (xb, ub, vb); raw texels, the texture in the destination's format.

@@ -25,11 +25,16 @@ class KorvexRun : public ::testing::Test {
 };
 
 TEST_F(KorvexRun, LoopExamplePrintsWhatTheInterpreterComputed) {
-  const ToolRun r = test::run_tool("korvex", {"run", example("loop"), "--headless"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  // A million and one passes; the sum of 0..1000000 wrapped to 32 bits; 0.5 added each pass.
-  EXPECT_EQ(r.out, "passes = 1000001 sum = 1784293664 x = 500000.5\n");
-  EXPECT_EQ(r.err, "");
+  // With the loops compiled and, under --no-jit, without: the same output.
+  for (bool jit : {true, false}) {
+    std::vector<std::string> args = {"run", example("loop"), "--headless"};
+    if (!jit) args.push_back("--no-jit");
+    const ToolRun r = test::run_tool("korvex", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A million and one passes; the sum of 0..1000000 wrapped to 32 bits; 0.5 added each pass.
+    EXPECT_EQ(r.out, "passes = 1000001 sum = 1784293664 x = 500000.5\n") << (jit ? "compiled" : "--no-jit");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(KorvexRun, FramesEndTheRunAndTraceShowsSlicesAndHandOffs) {

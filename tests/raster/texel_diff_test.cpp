@@ -217,4 +217,59 @@ TEST(TexelPipelineDiff, SpansWiderThanTheLineBuffersDrawInPiecesWithTheSamePixel
   EXPECT_GT(changed, 12);
 }
 
+// QRIX_DrawTexture's whole-block path: every texture and destination format, mask and
+// compression case, copy and per-texel alpha records without effects, against one span a row
+// through the span driver and through the line buffers. A 32-bit texture with a pitch shift
+// now and then carries a smaller pitch, so only rows one shift apart give the same bytes.
+TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
+  QRIX_Init_Lib();
+  std::mt19937 rng(1225);
+  int cases = 0, changed = 0;
+  for (int t = 1; t <= 5; ++t)
+    for (int d = 1; d <= 5; ++d)
+      for (int mask = 0; mask < 2; ++mask)
+        for (int comp = 0; comp < 2; ++comp)
+          for (int i = 0; i < 6; ++i, ++cases) {
+            RandomTexture tex = random_texture(rng, t, 1 + int(rng() % 40), 1 + int(rng() % 20));
+            sprinkle_alpha(rng, tex);
+            if (tex.desc.pitchShift && rng() % 2) tex.desc.pitch = tex.desc.width * texref::bpp_of(t);
+            TexelPipeline rec{};
+            TPD_SetOutputEffect(&rec, 1, 0, 0);
+            rec.maskFlag = mask;
+            rec.maskCompression = comp;
+            const int w = 1 + int(rng() % tex.desc.width), h = 1 + int(rng() % tex.desc.height);
+            const int u0 = int(rng() % unsigned(tex.desc.width - w + 1)), v0 = int(rng() % unsigned(tex.desc.height - h + 1));
+            const int x = int(rng() % unsigned(48 - w + 1)), y = int(rng() % unsigned(24 - h + 1));
+            std::vector<SpanRecord> spans(static_cast<size_t>(h));
+            for (int r = 0; r < h; ++r) {
+              spans[size_t(r)] = SpanRecord{};
+              spans[size_t(r)].y = y + r;
+              spans[size_t(r)].xLeft = x;
+              spans[size_t(r)].xRight = x + w;
+              spans[size_t(r)].uLeft = u0 << 16;
+              spans[size_t(r)].vLeft = (v0 + r) << 16;
+              spans[size_t(r)].uStep = 65536;
+            }
+            TexelPipeline general = rec;
+            TPD_AddTexelEffect(&general, 8, nullptr, nullptr, 0, 0, 0, 0);
+            const bool sse2 = rng() % 2;
+            g_raster.sse2 = sse2;
+            Canvas block(rng, 48, 24, d);
+            const Canvas before = block;
+            Canvas rows = block, viaLines = block;
+            qrix::texel::draw_texture_block({block.origin(), block.pitch, d}, &tex.desc, x, y, w, h, u0, v0, &rec);
+            qrix::texel::draw_textured_spans({rows.origin(), rows.pitch, d}, &tex.desc, spans.data(), h, &rec);
+            qrix::texel::draw_textured_spans({viaLines.origin(), viaLines.pitch, d}, &tex.desc, spans.data(), h,
+                                             &general);
+            g_raster.sse2 = true;
+            changed += block.mem != before.mem;
+            ASSERT_TRUE(block.mem == rows.mem && block.mem == viaLines.mem)
+                << "texture " << t << " " << tex.desc.width << "x" << tex.desc.height << " pitch " << tex.desc.pitch
+                << " shift " << tex.desc.pitchShift << ", destination " << d << ", mask " << mask << " compression "
+                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") sse2 " << sse2
+                << (block.mem == rows.mem ? ": spans agree, line buffers differ" : ": spans differ");
+          }
+  EXPECT_GT(changed, cases * 3 / 4);
+}
+
 }  // namespace

@@ -258,6 +258,44 @@ TEST_F(PngLoad, HeaderAndChunkRules) {
   }
 }
 
+// A picture whose row buffer is large enough to be mapped on its own: every filter type on
+// random rows decodes as libpng does, and a stream that ends after half the rows leaves the rest
+// zero, as the same picture with zero rows spelled out.
+TEST_F(PngLoad, LargePicturesDecodeAsLibpngDoesAndShortDataLeavesZeroRows) {
+  constexpr uint32_t kW = 768, kH = 768, kStride = kW * 4 + 1;  // 2.25 MB of rows
+  std::mt19937 rng(5);
+  Bytes raw(size_t(kStride) * kH);
+  for (uint32_t y = 0; y < kH; ++y) {
+    uint8_t* row = &raw[size_t(y) * kStride];
+    row[0] = uint8_t(y % 5);
+    for (uint32_t i = 1; i < kStride; ++i) row[i] = uint8_t(rng() % 8);  // small deltas compress
+  }
+  auto png_of = [](const Bytes& data) {
+    Bytes png = kSignature;
+    chunk(png, "IHDR", ihdr(kW, kH, 8, 6));
+    chunk(png, "IDAT", zlib_of(data));
+    chunk(png, "IEND", {});
+    return png;
+  };
+  const Bytes full = png_of(raw);
+  const Reference ref = libpng_decode(full);
+  ASSERT_TRUE(ref.ok);
+  const int bank = load(full);
+  ASSERT_NE(bank, 0);
+  EXPECT_EQ(bank_words(bank), ref.argb);
+  VM_Free(bank);
+
+  Bytes half(raw.begin(), raw.begin() + ptrdiff_t(size_t(kStride) * kH / 2));
+  Bytes padded = half;
+  padded.resize(raw.size(), 0);
+  const int short_bank = load(png_of(half));
+  const int padded_bank = load(png_of(padded));
+  ASSERT_NE(short_bank, 0);
+  ASSERT_NE(padded_bank, 0);
+  EXPECT_EQ(bank_words(short_bank), bank_words(padded_bank));
+  EXPECT_EQ(bank_words(padded_bank), libpng_decode(png_of(padded)).argb);
+}
+
 TEST_F(PngLoad, PicturesTooLargeToHoldAreRefusedNotAllocated) {
   // 65536 x 65536 RGBA is 16 GB: refused before anything is allocated.
   Bytes png = kSignature;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 #include "core/interpreter.h"
+#include "jit/jit.h"
 #include "kx_opcodes.h"
 #include "program_builder.h"
 
@@ -74,6 +75,19 @@ class Generator {
       const int at = int(w.size());
       w.insert(w.end(), {OP_ADD + 2 * pick(0, 3), tag(), index(), tag(), index(), tag(), index()});
       w.insert(w.end(), {OP_NEXT, tag(), index(), tag(), index(), chance(60) ? at : position(size)});
+      return;
+    }
+    if (chance(7)) {  // a loop the compiling tier translates: arithmetic, a move, a step, a jump back
+      const int at = int(w.size());
+      const int32_t t = chance(70) ? VT_INT : VT_FLOAT;
+      auto ref = [&] { return chance(90) ? t : tag(); };
+      w.insert(w.end(), {OP_ADD + 2 * pick(0, 3), ref(), index(), ref(), index(), ref(), index()});
+      if (chance(50)) w.insert(w.end(), {OP_MOVE, ref(), index(), ref(), index()});
+      if (chance(40)) w.insert(w.end(), {chance(50) ? OP_INC : OP_DEC, ref(), index()});
+      if (chance(30)) w.insert(w.end(), {OP_LT + pick(-2, 3), VT_INT, index(), VT_INT, index(), VT_INT, index()});
+      if (chance(20)) w.insert(w.end(), {OP_IFNOT, ref(), index(), chance(50) ? at : position(size)});
+      if (chance(70)) w.insert(w.end(), {OP_NEXT, ref(), index(), ref(), index(), at});
+      else w.insert(w.end(), {OP_GOTO, at});
       return;
     }
     if (chance(6)) {  // a call of a subroutine that pops its arguments and returns values
@@ -144,13 +158,14 @@ void keep_ifzero_forward(ProgramContext* c, int size) {
       VM_PokeProgramMemory(c, p, 2000);
 }
 
-struct Pair {
-  Context fast, ref;
+// One program three ways: the compiled tier (compiling every loop head at its first backward
+// jump), the decoded form alone and the reference.
+struct Trio {
+  Context compiled, decoded, ref;
+  ProgramContext* all[3] = {compiled.get(), decoded.get(), ref.get()};
 };
 
-void expect_same(const Pair& c, const char* when, unsigned seed, int slice) {
-  ProgramContext* a = c.fast.get();
-  ProgramContext* b = c.ref.get();
+void expect_same(ProgramContext* a, ProgramContext* b, const char* when, unsigned seed, int slice) {
   SCOPED_TRACE(testing::Message() << when << ", seed " << seed << ", slice " << slice);
   ASSERT_EQ(VM_GetLastExecutionState(a), VM_GetLastExecutionState(b));
   ASSERT_EQ(VM_GetExecutedCycles(a), VM_GetExecutedCycles(b));
@@ -160,15 +175,30 @@ void expect_same(const Pair& c, const char* when, unsigned seed, int slice) {
   for (int i = 0; i < 3 * (kStack + 1); ++i) ASSERT_EQ(VM_Stack_Peek(a, i), VM_Stack_Peek(b, i)) << "word " << i;
 }
 
+int compiled_runs(ProgramContext* c) {
+  const auto* d = static_cast<const kx::DecodedImage*>(c->decoded);
+  return d && d->jit ? d->jit->page_count : 0;
+}
+
+// Lowers the compiling threshold for one test.
+struct Threshold {
+  uint32_t saved = kx::jit_threshold;
+  explicit Threshold(uint32_t t) { kx::jit_threshold = t; }
+  ~Threshold() { kx::jit_threshold = saved; }
+};
+
 TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
-  int handoffs = 0, spent = 0, generic_pokes = 0;
+  const Threshold at_once(1);
+  int handoffs = 0, spent = 0, generic_pokes = 0, compiled = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     Generator g(seed);
     const int size = g.pick(8, 90);
     const std::vector<int32_t> image = g.image(size);
-    Pair c{Context(VM_AllocProgram(size, kStack, kInts, kFloats)), Context(VM_AllocProgram(size, kStack, kInts, kFloats))};
-    ASSERT_TRUE(c.fast && c.ref);
-    for (ProgramContext* x : {c.fast.get(), c.ref.get()}) {
+    Trio c{Context(VM_AllocProgram(size, kStack, kInts, kFloats)), Context(VM_AllocProgram(size, kStack, kInts, kFloats)),
+           Context(VM_AllocProgram(size, kStack, kInts, kFloats))};
+    ASSERT_TRUE(c.compiled && c.decoded && c.ref);
+    ASSERT_EQ(VM_SetCompiling(c.decoded.get(), 0), 0);
+    for (ProgramContext* x : c.all) {
       for (int i = 0; i < size; ++i) VM_PokeProgramMemory(x, i, image[i]);
       keep_ifzero_forward(x, size);
     }
@@ -176,26 +206,28 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
     for (int i = 0; i < kInts; ++i) {
       const int32_t iv[] = {0, 1, -1, 2, 3, 7, INT_MIN, INT_MAX, 100, 16777217};
       const int32_t x = iv[values() % std::size(iv)];
-      VM_PokeIntVariable(c.fast.get(), i, x);
-      VM_PokeIntVariable(c.ref.get(), i, x);
+      for (ProgramContext* y : c.all) VM_PokeIntVariable(y, i, x);
     }
     for (int i = 0; i < kFloats; ++i) {
       const float fv[] = {0.0f, 0.5f, -2.75f, 1.0f, 3.0f, 1e30f, -0.0f, 16777217.0f, 0.1f, NAN, -INFINITY, 2147483648.0f};
       const float x = fv[values() % std::size(fv)];
-      VM_PokeFloatVariable(c.fast.get(), i, x);
-      VM_PokeFloatVariable(c.ref.get(), i, x);
+      for (ProgramContext* y : c.all) VM_PokeFloatVariable(y, i, x);
     }
     int pc = g.pick(0, size - 1);
     for (int slice = 0; slice < 120; ++slice) {
       const int budgets[] = {-1, 0, 1, 1, 2, 3, 5, 17, 200};
       const int budget = budgets[g.pick(0, int(std::size(budgets)) - 1)];
-      const int pa = VM_Execute(c.fast.get(), pc, budget);
+      const int pa = VM_Execute(c.compiled.get(), pc, budget);
+      const int pd = VM_Execute(c.decoded.get(), pc, budget);
       const int pb = kx::reference_execute(c.ref.get(), pc, budget);
-      ASSERT_EQ(pa, pb) << "seed " << seed << ", slice " << slice;
-      expect_same(c, "after the slice", seed, slice);
+      ASSERT_EQ(pd, pb) << "decoded, seed " << seed << ", slice " << slice;
+      ASSERT_EQ(pa, pb) << "compiled, seed " << seed << ", slice " << slice;
+      expect_same(c.decoded.get(), c.ref.get(), "decoded, after the slice", seed, slice);
+      expect_same(c.compiled.get(), c.ref.get(), "compiled, after the slice", seed, slice);
       if (HasFatalFailure()) return;
+      compiled += compiled_runs(c.compiled.get()) > 0;
       pc = pa;
-      if (VM_GetLastExecutionState(c.fast.get()) == XS_HANDOFF) {
+      if (VM_GetLastExecutionState(c.ref.get()) == XS_HANDOFF) {
         ++handoffs;
         pc = uint32_t(pc) < uint32_t(size) ? pc + 1 : g.pick(0, size - 1);  // the host carries it out
       } else {
@@ -208,25 +240,26 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
         std::vector<int32_t> fresh;
         g.instruction(fresh, size);
         for (int i = 0; i < int(fresh.size()) && at + i < size; ++i)
-          for (ProgramContext* x : {c.fast.get(), c.ref.get()}) VM_PokeProgramMemory(x, at + i, fresh[i]);
-        for (ProgramContext* x : {c.fast.get(), c.ref.get()}) keep_ifzero_forward(x, size);
+          for (ProgramContext* x : c.all) VM_PokeProgramMemory(x, at + i, fresh[i]);
+        for (ProgramContext* x : c.all) keep_ifzero_forward(x, size);
         ++generic_pokes;
       } else if (act < 25) {
         const int value = g.chance(70) ? g.pick(0, size) : g.pick(-3, 5);
-        for (ProgramContext* x : {c.fast.get(), c.ref.get()}) VM_Stack_Push_Address(x, value);
+        for (ProgramContext* x : c.all) VM_Stack_Push_Address(x, value);
       } else if (act < 30) {
         const int tag = g.chance(50) ? VT_INT : VT_FLOAT;
-        for (ProgramContext* x : {c.fast.get(), c.ref.get()}) VM_Stack_Push_Variable(x, tag, 1);
+        for (ProgramContext* x : c.all) VM_Stack_Push_Variable(x, tag, 1);
       } else if (act < 35) {
-        for (ProgramContext* x : {c.fast.get(), c.ref.get()}) VM_Stack_Pop_INT(x);
+        for (ProgramContext* x : c.all) VM_Stack_Pop_INT(x);
       }
       if (g.chance(3)) pc = g.position(size);  // the host resumes anywhere, even outside
     }
   }
-  // The random programs reach both ends of a slice often.
+  // The random programs reach both ends of a slice often, and compiled code runs in many slices.
   EXPECT_GT(handoffs, 5000);
   EXPECT_GT(spent, 5000);
   EXPECT_GT(generic_pokes, 3000);
+  EXPECT_GT(compiled, 500);
 }
 
 // Runs a random program to a fixed number of budget units (or hand-offs); the host's answer to

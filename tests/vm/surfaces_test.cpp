@@ -33,12 +33,15 @@ void log(const char* name, std::initializer_list<long long> v) {
   if (on_draw && std::strcmp(name, "SetBuffer") != 0 && std::strcmp(name, "SetBufferViewPort") != 0) on_draw();
 }
 
+uint32_t fake_version_counter = 0;  // steps on every binding, as the rasteriser's does
+
 void* KXCALL fake_set_buffer(void* p, int pitch, int format) {
+  ++fake_version_counter;
   calls.push_back("SetBuffer(" + std::string(p ? "pixels" : "null") + "," + std::to_string(pitch) + "," +
                   std::to_string(format) + ")");
   return p;
 }
-int KXCALL fake_viewport(int a, int b, int c, int d) { log("SetBufferViewPort", {a, b, c, d}); return 0; }
+int KXCALL fake_viewport(int a, int b, int c, int d) { ++fake_version_counter; log("SetBufferViewPort", {a, b, c, d}); return 0; }
 void KXCALL fake_fast_dot(int x, int y, int c, int m) { log("FastDot", {x, y, c, m}); }
 int KXCALL fake_point(int x, int y) { log("Point", {x, y}); return 0x123456; }
 int KXCALL fake_fast_point(int x, int y) { log("FastPoint", {x, y}); return 0x654321; }
@@ -285,6 +288,55 @@ TEST_F(Surfaces, LockByTypeAndWhatEachTypeNeeds) {
   KX_UnLockSurface(image);
   r->size.width = 100;  // rows would run past the pitch
   EXPECT_EQ(KX_LockSurface(image), 0);
+}
+
+// With a binding version, a command into the buffer already bound skips the binding; a binding
+// by anyone else (the version moves), another surface or a new lock's pixels bind again.
+const volatile uint32_t* KXCALL fake_version() { return &fake_version_counter; }
+
+TEST_F(Surfaces, UnchangedDestinationIsNotBoundAgain) {
+  raster.BindingVersion = fake_version;
+  const int a = make_fx_image(32, 32, 4), b = make_fx_image(32, 32, 1);
+  const std::string bindA = "SetBuffer(pixels," + std::to_string(fx_pitch(32, 4)) + ",4)";
+  const std::string bindB = "SetBuffer(pixels," + std::to_string(fx_pitch(32, 1)) + ",1)";
+  KX_SetCurrentSurface(a);
+  calls.clear();
+  KX_Dot(1, 1, 1, 1);
+  KX_Box(0, 0, 4, 4, 1, 0x22);
+  EXPECT_EQ(calls, (std::vector<std::string>{bindA, "FastDot(1,1,1,1)", "Box(0,0,4,4,1,34)"}));
+  ++fake_version_counter;  // a host bound the rasteriser itself
+  calls.clear();
+  KX_Dot(1, 1, 1, 1);
+  KX_Dot(2, 1, 1, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{bindA, "FastDot(1,1,1,1)", "FastDot(2,1,1,1)"}));
+  KX_SetCurrentSurface(b);
+  calls.clear();
+  KX_Dot(1, 1, 1, 1);
+  KX_SetCurrentSurface(a);
+  KX_Dot(1, 1, 1, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{bindB, "FastDot(1,1,1,1)", "SetBufferViewPort(0,0,32,32)", bindA,
+                                             "FastDot(1,1,1,1)"}));
+  raster.BindingVersion = nullptr;
+}
+
+// The real rasteriser: a host's own binding between two commands does not leave the second
+// drawing into the host's buffer.
+TEST_F(Surfaces, HostBindingBetweenCommandsIsNoticed) {
+  raster = saved_;
+  ASSERT_NE(raster.BindingVersion, nullptr);
+  const int image = make_fx_image(8, 8, 4);
+  KX_SetCurrentSurface(image);
+  KX_LockSurface(image);
+  const LockBuffer* lb = KX_GetLockBufferPtr(image);
+  KX_Dot(1, 1, 0x112233, 1);
+  uint32_t other[64] = {};
+  raster.SetBuffer(other, 32, 4);
+  KX_Dot(2, 1, 0x445566, 1);
+  const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lb->pixels) + lb->pitch);
+  EXPECT_EQ(px[1] & 0xFFFFFF, 0x112233u);
+  EXPECT_EQ(px[2] & 0xFFFFFF, 0x445566u);
+  EXPECT_EQ(other[8 + 2], 0u);
+  KX_UnLockSurface(image);
 }
 
 TEST_F(Surfaces, CommandsPassWhatTheRasteriserExpects) {

@@ -139,3 +139,11 @@ KXAPI void KXCALL VM_PokeFloatVariable(ProgramContext* ctx, int index, float val
 KXAPI float KXCALL VM_PeekFloatVariable(ProgramContext* ctx, int index) noexcept {
   return ctx && ctx->floatVars && uint32_t(index) < uint32_t(ctx->floatCount) ? ctx->floatVars[index] : 0.0f;
 }
+
+// The compiled tier on or off; a context without a decoded form never compiles.
+KXAPI int KXCALL VM_SetCompiling(ProgramContext* ctx, int on) noexcept {
+  auto* d = ctx ? static_cast<kx::DecodedImage*>(ctx->decoded) : nullptr;
+  if (!d) return 0;
+  kx::decoded_image_set_compiling(*d, on != 0);
+  return d->jit != nullptr;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "interpreter.h"
 #include "opcode_info.h"
+#include "jit/jit.h"
 
 namespace kx {
 
@@ -22,13 +23,27 @@ DecodedImage* decoded_image_new(int words) noexcept {
   d->words = words;
   d->lo = INT32_MAX;
   d->hi = -1;
+  d->jit = jit_new(words);  // null where the tier cannot run: the decoded form alone
   return d;
 }
 
 void decoded_image_free(DecodedImage* d) noexcept {
   if (!d) return;
+  jit_free(d->jit);
   std::free(d->slots);
   std::free(d);
+}
+
+void decoded_image_set_compiling(DecodedImage& d, bool on) noexcept {
+  if (on == (d.jit != nullptr)) return;
+  if (on) {
+    d.jit = jit_new(d.words);
+  } else {
+    jit_free(d.jit);
+    d.jit = nullptr;
+  }
+  // Compiled entries sit in the slots: every slot is decoded afresh.
+  d.built_for = nullptr;
 }
 
 namespace {

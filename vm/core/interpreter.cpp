@@ -6,6 +6,7 @@
 #include "interpreter.h"
 #include "numeric.h"
 #include "opcode_info.h"
+#include "jit/jit.h"
 
 using kx::div_float;
 using kx::div_int;
@@ -49,12 +50,14 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
     d->hi = -1;
     d->reach = 0;
     d->stale = 0;
+    if (d->jit) kx::jit_discard(*d->jit, code_words);
   } else if (d->stale) {
     for (int p = d->lo; p <= d->hi; ++p) slots[p].handler = labels[kx::H_DECODE];
     d->lo = INT32_MAX;
     d->hi = -1;
     d->reach = 0;
     d->stale = 0;
+    if (d->jit) kx::jit_discard(*d->jit, code_words);  // compiled runs are decoded slots too
   }
   code[code_words] = KX_OPCODE_FIRST - 1;  // the stop word the reference relies on
 
@@ -68,6 +71,7 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   int pc = start;
   int left = budget;
   kx::Slot* s;
+  uint32_t* const heat = d->jit ? d->jit->heat : nullptr;
 
 #define DISPATCH() goto* s->handler
   // After a counted instruction: one unit used, and the slice ends when none is left. At every
@@ -89,9 +93,28 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
     COUNTED();                                                                         \
   } while (0)
 
+  // A backward jump to t: t heads a loop, compiled once it has run often enough.
+#define HOT(t)                                                                         \
+  do {                                                                                 \
+    kx::Slot* const hot_ = (t);                                                        \
+    if (heat && hot_ <= s && ++heat[hot_ - slots] == kx::jit_threshold &&          \
+        kx::jit_compile(*d, code, v, int(hot_ - slots)))                               \
+      hot_->handler = labels[kx::H_COMPILED];                                          \
+  } while (0)
+
   if (uint32_t(pc) > uint32_t(code_words)) goto handoff;
   s = slots + pc;
   DISPATCH();
+
+L_COMPILED : {
+  kx::JitFrame f{ints, floats, left, 0};
+  d->jit->entry[s - slots](&f);
+  left = f.left;
+  pc = f.pc;
+  if (left == 0) goto done;
+  s = slots + pc;
+  DISPATCH();
+}
 
 L_DECODE:
   s->handler = labels[kx::decode_at(*d, code, v, int(s - slots))];
@@ -159,6 +182,7 @@ L_MOVE_FF:
       s += kx::op::words_OP_ADD + kx::op::words_OP_NEXT;                               \
     } else {                                                                           \
       ints[s->n] = n;                                                                  \
+      HOT(s->target);                                                                  \
       s = s->target;                                                                   \
     }                                                                                  \
     COUNTED();                                                                         \
@@ -187,6 +211,7 @@ L_DEC_F:
 
   // ---- jumps and loops ----
 L_GOTO:
+  HOT(s->target);
   s = s->target;
   COUNTED();
 L_GOSUB:
@@ -199,9 +224,11 @@ L_RETURN:
   pc = stack[--sp].value;
   COUNTED_AT_PC();
 L_IFNOT_I:
+  if (ints[s->a] == 0) HOT(s->target);
   s = ints[s->a] == 0 ? s->target : s + kx::op::words_OP_IFNOT;
   COUNTED();
 L_IFNOT_F:
+  if (kx::float_to_int(floats[s->a]) == 0) HOT(s->target);
   s = kx::float_to_int(floats[s->a]) == 0 ? s->target : s + kx::op::words_OP_IFNOT;
   COUNTED();
 L_IFZERO_I:
@@ -217,6 +244,7 @@ L_NEXT_II : {
     STEP(OP_NEXT);
   } else {
     ints[s->a] = n;
+    HOT(s->target);
     s = s->target;
   }
   COUNTED();
@@ -227,6 +255,7 @@ L_NEXT_FF : {
     STEP(OP_NEXT);
   } else {
     floats[s->a] = n;
+    HOT(s->target);
     s = s->target;  // already t + 1
   }
   COUNTED();
@@ -246,6 +275,7 @@ L_NEXT_FF : {
       s = s->next;                                                                     \
       goto spent;                                                                      \
     }                                                                                  \
+    if (!r) HOT(s->target);                                                           \
     s = r ? s + kx::op::words_OP_LT + kx::op::words_OP_IFNOT : s->target;             \
     COUNTED();                                                                         \
   }
@@ -397,4 +427,5 @@ done:
 #undef STEP
 #undef COUNTED_AT_PC
 #undef POPS_INTO_INT
+#undef HOT
 }

@@ -22,7 +22,8 @@ int reference_execute(ProgramContext* ctx, int start, int budget) noexcept;
 // ---- the decoded form -----------------------------------------------------------------------
 
 // Handlers of the decoded form, one per specialisation. DECODE marks a slot not decoded yet,
-// HANDOFF an instruction the host carries out, GENERIC one the reference runs a step of.
+// HANDOFF an instruction the host carries out, GENERIC one the reference runs a step of,
+// COMPILED the entry of a compiled run.
 #define KX_DECODED_HANDLERS(X)                                                                  \
   X(DECODE) X(HANDOFF) X(GENERIC)                                                               \
   X(MOVE_II) X(MOVE_IF) X(MOVE_FI) X(MOVE_FF)                                                   \
@@ -34,7 +35,7 @@ int reference_execute(ProgramContext* ctx, int start, int budget) noexcept;
   X(LT_III_IFNOT) X(GT_III_IFNOT) X(LE_III_IFNOT) X(GE_III_IFNOT) X(EQ_III_IFNOT) X(NE_III_IFNOT) \
   X(ADD_III_NEXT) X(SUB_III_NEXT)                                                               \
   X(PUSH_I) X(CALL) X(CALL_I) X(CALL_I1) X(CALL_I2) X(POP_LIST) X(POP_LIST_I) X(POP_LIST_I1) X(POP_LIST_I2) \
-  X(PUSH_LIST) X(RETURN_VALUES)
+  X(PUSH_LIST) X(RETURN_VALUES) X(COMPILED)
 
 enum DecodedHandler {
 #define KX_DECODED_ENUM(name) H_##name,
@@ -69,10 +70,13 @@ struct DecodedImage {
   int32_t lo, hi;        // the decoded positions lie in lo..hi
   int32_t reach;         // no decoded slot depends on a word at or past hi + reach
   int32_t stale;
+  struct Jit* jit;       // the compiling tier's runs of these slots; null: the tier is off
 };
 
 DecodedImage* decoded_image_new(int words) noexcept;
 void decoded_image_free(DecodedImage* d) noexcept;
+// Turns the compiling tier on or off for this image (on only where the processor allows it).
+void decoded_image_set_compiling(DecodedImage& d, bool on) noexcept;
 
 // Decodes the instruction at p (0 <= p <= words) into its slot; returns its handler.
 DecodedHandler decode_at(DecodedImage& d, const int32_t* code, const Tables& v, int p) noexcept;

@@ -29,7 +29,7 @@ int dot_mode(int mode) { return kx::draw_mode(mode, DM_SOLID_1); }
 template <class Draw> auto on_target(const SurfaceRef& s, Draw draw) noexcept -> decltype(draw()) {
   const bool lockedHere = !s.lock->locked;
   if (lockedHere && !lock_surface(s)) return decltype(draw())();
-  raster.SetBuffer(s.lock->pixels, s.lock->pitch, s.lock->format);
+  bind_destination(s.lock->pixels, s.lock->pitch, s.lock->format);
   if constexpr (std::is_void_v<decltype(draw())>) {
     draw();
     if (lockedHere) unlock_surface(s);
@@ -97,7 +97,7 @@ KXAPI void KXCALL KX_Dot2(int x, int y, int colour, int mode) noexcept {
 KXAPI void KXCALL KX_FastDot_SetCurrentBuffer(void) noexcept {
   const SurfaceRef* s = current_surface();
   if (!s || !s->lock->locked || !raster.SetBuffer) return;
-  raster.SetBuffer(s->lock->pixels, s->lock->pitch, s->lock->format);
+  bind_destination(s->lock->pixels, s->lock->pitch, s->lock->format);
 }
 
 KXAPI void KXCALL KX_FastDot(int x, int y, int colour, int mode) noexcept {

@@ -77,7 +77,7 @@ bool software_blit(const SurfaceRef& target, const ImageRef& img, const Rect& sr
   HeldLock lock(target);
   if (!lock.ok) return false;
   const Viewport& vp = *target.viewport;
-  raster.SetBuffer(target.lock->pixels, target.lock->pitch, target.lock->format);
+  bind_destination(target.lock->pixels, target.lock->pitch, target.lock->format);
   raster.SetBufferViewPort(vp.x1, vp.y1, vp.x2, vp.y2);
   raster.SetSrcBuffer(pixels, pitch, img.r->fx.format);
   raster.Blit(src.x1, src.y1, src.x2, src.y2, x, y, img.r->maskColour, masked);
@@ -173,7 +173,7 @@ KXAPI void KXCALL KX_SurfaceCopyRect(int source, int x1, int y1, int x2, int y2,
         if (!fromLock.ok || !toLock.ok) break;
         raster.SetSrcBuffer(s.lock->pixels, s.lock->pitch, s.lock->format);
         raster.SetBufferViewPort(dr.x1, dr.y1, dr.x2, dr.y2);
-        raster.SetBuffer(d.lock->pixels, d.lock->pitch, d.lock->format);
+        bind_destination(d.lock->pixels, d.lock->pitch, d.lock->format);
         raster.Blit(sr.x1, sr.y1, sr.x2, sr.y2, dx, dy, 0, 0);
         break;
       }
@@ -224,7 +224,7 @@ KXAPI int KXCALL KX_ImageBltFX(int image, int x, int y, int maskFlags, int, int 
   HeldLock lock(target);
   if (!lock.ok) return 0;
   const Viewport& vp = *target.viewport;
-  raster.SetBuffer(target.lock->pixels, target.lock->pitch, target.lock->format);
+  bind_destination(target.lock->pixels, target.lock->pitch, target.lock->format);
   raster.SetBufferViewPort(vp.x1, vp.y1, vp.x2, vp.y2);
   raster.SetSrcBuffer(src.pixels, src.pitch, src.format);
   // The blend source is read at the source's positions: one smaller than the image is not used,

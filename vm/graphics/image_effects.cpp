@@ -30,7 +30,7 @@ template <class Body> void on_image(int image, Body body) noexcept {
     if (!here || lock_surface(*s)) {
       const LockBuffer& lb = *s->lock;
       const Viewport& vp = *s->viewport;
-      raster.SetBuffer(lb.pixels, lb.pitch, lb.format);
+      bind_destination(lb.pixels, lb.pitch, lb.format);
       void* desc = target_descriptor(lb.pixels, lb.pitch, lb.format, s->size->width, s->size->height, vp.x1, vp.y1,
                                      vp.x2, vp.y2);
       body(*s, static_cast<SurfaceDesc*>(desc));
@@ -198,7 +198,7 @@ KXAPI int KXCALL KX_ImageScale(int image, float sx, float sy, int absolute) noex
     if (tex && plain && raster.QuadT && raster.SetSrcBuffer && raster.SetBuffer) {
       raster.SetSrcBuffer(oldPixels, oldPitch, r.fx.format);
       raster.SetBufferViewPort(0, 0, nw, nh);
-      raster.SetBuffer(fxPixels, fxPitch, r.fx.format);
+      bind_destination(fxPixels, fxPitch, r.fx.format);
       raster.QuadT(tex, 0, 0, 0, 0, nw, 0, w - 1, 0, nw, nh, w - 1, h - 1, 0, nh, 0, h - 1, plain);
     }
     if (plain && raster.TexelFree) raster.TexelFree(plain);

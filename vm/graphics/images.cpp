@@ -186,7 +186,7 @@ KXAPI int KXCALL KX_ImageSync(int image, int what, int flags) noexcept {
   // The rasteriser cannot see the source's size: read no more than the surface holds.
   const int w = std::min(r.size.width, int(desc.dwWidth)), h = std::min(r.size.height, int(desc.dwHeight));
   raster.SetSrcBuffer(desc.lpSurface, desc.lPitch, lock_format_code(desc.ddpfPixelFormat));
-  raster.SetBuffer(fxPixels, fxPitch, r.fx.format);
+  bind_destination(fxPixels, fxPitch, r.fx.format);
   raster.SetBufferViewPort(0, 0, w, h);
   raster.Blit(0, 0, w, h, 0, 0, r.maskColour, 0);
   r.surface->Unlock(nullptr);

@@ -5,6 +5,7 @@
 namespace kx::graphics {
 
 RasterEntries raster;
+LastDestination last_destination;
 
 namespace {
 
@@ -45,6 +46,7 @@ struct KeptDescriptor {
 };
 KeptDescriptor kept;
 
+
 void free_kept() noexcept {
   if (kept.desc && raster.FreeSurfaceDesc) raster.FreeSurfaceDesc(kept.desc);
   kept = KeptDescriptor{};
@@ -66,6 +68,22 @@ void bind_entries(void* module) noexcept {
 void clear_entries() noexcept {
   free_kept();
   raster = RasterEntries{};
+  last_destination = LastDestination{};
+}
+
+void bind_destination_now(void* pixels, int pitch, int format) noexcept {
+  LastDestination& last = last_destination;
+  if (last.setBuffer != raster.SetBuffer || last.versionEntry != raster.BindingVersion) {
+    last = LastDestination{};
+    last.setBuffer = raster.SetBuffer;
+    last.versionEntry = raster.BindingVersion;
+    if (raster.BindingVersion) last.version = raster.BindingVersion();
+  }
+  raster.SetBuffer(pixels, pitch, format);
+  if (!last.version) return;
+  last.pixels = pixels, last.pitch = pitch, last.format = format;
+  last.seen = *last.version;
+  last.valid = true;
 }
 
 void* target_descriptor(void* pixels, int pitch, int format, int width, int height, int x1, int y1, int x2,

@@ -23,6 +23,7 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(SetSrcBuffer, QRIX_SetSrcBuffer)                           \
   X(SetSrcBlendBuffer, QRIX_SetSrcBlendBuffer)                 \
   X(SetBufferViewPort, QRIX_SetBufferViewPort)                 \
+  X(BindingVersion, QRIX_BindingVersion)                       \
   X(FastDot, QRIX_FastDot)                                     \
   X(Point, QRIX_Point)                                         \
   X(FastPoint, QRIX_FastPoint)                                 \
@@ -102,6 +103,33 @@ struct EntryName {
   const char* args;   // argument kinds as the export catalogue writes them; null for kept names
 };
 int entry_names(const EntryName** out) noexcept;
+
+// The destination binding bind_destination made last, and the rasteriser's version just after.
+// Kept for one pair of entries: a table rebound or swapped starts afresh.
+struct LastDestination {
+  decltype(RasterEntries::SetBuffer) setBuffer = nullptr;
+  decltype(RasterEntries::BindingVersion) versionEntry = nullptr;
+  const volatile uint32_t* version = nullptr;  // the rasteriser's counter; null: always bind
+  void* pixels = nullptr;
+  int pitch = 0, format = 0;
+  uint32_t seen = 0;
+  bool valid = false;
+};
+extern LastDestination last_destination;
+
+// Binds unconditionally and remembers the binding.
+void bind_destination_now(void* pixels, int pitch, int format) noexcept;
+
+// Points the rasteriser's destination at a buffer. The call is skipped when this made the same
+// binding last and the rasteriser's binding version shows nobody has bound since. Inline: every
+// drawing command passes here.
+inline void bind_destination(void* pixels, int pitch, int format) noexcept {
+  const LastDestination& l = last_destination;
+  if (l.valid && *l.version == l.seen && l.pixels == pixels && l.pitch == pitch && l.format == format &&
+      l.setBuffer == raster.SetBuffer && l.versionEntry == raster.BindingVersion)
+    return;
+  bind_destination_now(pixels, pitch, format);
+}
 
 // A surface descriptor for the destination buffer (pixels, pitch, format, width x height) with
 // the viewport (x1, y1, x2, y2), kept between calls and remade only when the buffer changes.

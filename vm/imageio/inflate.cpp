@@ -9,10 +9,10 @@
 namespace kx::imageio {
 namespace {
 
-// The fast loop reads 4 bytes per refill, up to three refills a symbol, and writes a match of up
-// to 258 bytes in 16-byte steps.
+// A step of the fast loop reads 4 bytes per refill, up to four refills, and writes a literal and
+// a match of up to 258 bytes in 16-byte steps.
 constexpr ptrdiff_t kInMargin = 16;
-constexpr ptrdiff_t kOutMargin = 258 + 16;
+constexpr ptrdiff_t kOutMargin = 1 + 258 + 16;
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
@@ -257,6 +257,20 @@ int Inflater::fast_loop(const uint32_t* lt, const uint32_t* dt) {
   while (ip <= ilimit && op <= olimit) {
     refill();
     uint32_t e = lt[low_bits(b, kLitlenBits)];
+    if (int32_t(e) < 0) {
+      // A literal of the main table takes at most 11 of the 24 bits, so the next entry can be
+      // looked up at once, before the store.
+      consume(e & 0xFF);
+      const uint32_t next = lt[low_bits(b, kLitlenBits)];
+      *op++ = uint8_t(e >> 16);
+      e = next;
+      if (int32_t(e) < 0) {
+        consume(e & 0xFF);
+        *op++ = uint8_t(e >> 16);
+        continue;
+      }
+      refill();  // the entry stays valid: a refill only adds bits above the buffered ones
+    }
     if (e & kSubtable) {
       consume(kLitlenBits);
       e = lt[(e >> 16) + low_bits(b, (e >> 8) & 15)];
@@ -265,14 +279,6 @@ int Inflater::fast_loop(const uint32_t* lt, const uint32_t* dt) {
     consume(e & 0xFF);
     if (int32_t(e) < 0) {
       *op++ = uint8_t(e >> 16);
-      // At least 9 bits are left; a second literal from the main table often fits.
-      if (n >= kLitlenBits) {
-        e = lt[low_bits(b, kLitlenBits)];
-        if (int32_t(e) < 0) {
-          consume(e & 0xFF);
-          *op++ = uint8_t(e >> 16);
-        }
-      }
       continue;
     }
     if (e & kSpecial) {

@@ -1,5 +1,6 @@
 // PNG files: the chunk walk, the header checks, palette and transparency, the image data of the
 // consecutive IDAT chunks inflated into the row buffer, then rows unfiltered and converted.
+#include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -42,6 +43,44 @@ struct PngDecoder {
   bool image_data(const uint8_t* first, uint32_t len);
   bool walk();
   int32_t decode(LoadRecord& rec);
+};
+
+// The row buffer, zero-filled. A large one is written once from front to back: in huge pages
+// that costs a few page faults instead of one per 4 KB, where the system grants them.
+class RowBuffer {
+ public:
+  explicit RowBuffer(size_t bytes) : bytes_(bytes) {
+    if (bytes < kHugePage) {
+      data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+      return;
+    }
+    mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) {
+      mapped_ = 0;
+      return;
+    }
+    base_ = static_cast<uint8_t*>(m);
+    data_ = base_ + (kHugePage - uintptr_t(base_) % kHugePage) % kHugePage;
+    madvise(data_, bytes, MADV_HUGEPAGE);  // a hint: refused, the pages are just small
+  }
+  ~RowBuffer() {
+    if (mapped_)
+      munmap(base_, mapped_);
+    else
+      std::free(data_);
+  }
+  RowBuffer(const RowBuffer&) = delete;
+  RowBuffer& operator=(const RowBuffer&) = delete;
+  uint8_t* data() const { return data_; }
+  size_t size() const { return bytes_; }
+
+ private:
+  static constexpr size_t kHugePage = size_t(2) << 20;
+  size_t bytes_;
+  size_t mapped_ = 0;  // 0: from calloc
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
 };
 
 // Channels of each colour type, and the bit depths it allows; 0 for a type PNG does not have.
@@ -142,10 +181,11 @@ int32_t PngDecoder::decode(LoadRecord& rec) {
     return 0;
   const PictureBank pic = alloc_picture(shape.width, height, 4);
   if (!pic.bank) return 0;
-  uint8_t* rows = static_cast<uint8_t*>(std::calloc(size_t(buffer_bytes), 1));
+  const RowBuffer buffer{size_t(buffer_bytes)};
+  uint8_t* const rows = buffer.data();
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(size_t(stride), 1));
   bool ok = rows && zero_row;
-  if (ok) ok = inflate_zlib(idat, idat_bytes, rows, size_t(buffer_bytes)).ok;
+  if (ok) ok = inflate_zlib(idat, idat_bytes, rows, buffer.size()).ok;
   if (ok) {
     const uint8_t* prev = zero_row + 1;
     for (uint32_t y = 0; y < height; ++y) {
@@ -155,7 +195,6 @@ int32_t PngDecoder::decode(LoadRecord& rec) {
       prev = row + 1;
     }
   }
-  std::free(rows);
   std::free(zero_row);
   if (!ok) {
     free_picture(pic);

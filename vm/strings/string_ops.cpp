@@ -135,13 +135,14 @@ KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) noexcept {
   if (dst == a && b != dst) {
     const Bank* d = find_bank(dst);
     const Bank* s = find_bank(b);
-    if (d && s && (d->type == kStrCounted || d->type == kStrHostCounted) &&
-        (s->type == kStrCounted || s->type == kStrHostCounted)) {
+    // Counted layouts are types 1 and 2: one unsigned compare each.
+    if (d && s && uint32_t(d->type - kStrCounted) <= 1 && uint32_t(s->type - kStrCounted) <= 1) {
       StrView va = str_view(d), vb = str_view(s);
       int64_t len = int64_t(va.len) + vb.len;
       if (len < d->size - 5) {
         uint8_t* chars = d->data + 4;
-        copy_short(chars + va.len, vb.chars, vb.len);
+        if (vb.len == 1) chars[va.len] = vb.chars[0];  // the one-character append of a loop
+        else copy_short(chars + va.len, vb.chars, vb.len);
         int32_t stored = int32_t(len);
         std::memcpy(d->data, &stored, 4);
         chars[stored] = 0;
