@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release \
               -DKX_SANITIZE=$(SANITIZE) $(if $(SANITIZE),-DKX_BENCH=OFF,)
 
-.PHONY: all build test demo bench fuzz install clean
+.PHONY: all build test demo golden bench fuzz install clean
 
 all: build
 
@@ -25,8 +25,9 @@ test:
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The drawing demo: in a window when there is a display (about ten seconds, or until closed),
-# else headless for a fixed number of frames; either way the last frame is saved as demo.png.
+# The demo game (examples/game.kxb, compiled by the build): in a window when there is a display,
+# played with the mouse (P pauses) until closed; else headless for a fixed number of frames driven
+# by examples/game.input. Either way the last frame is saved as demo.png.
 DEMO_FRAMES ?= 120
 demo:
 	scripts/bootstrap demo
@@ -35,13 +36,19 @@ demo:
 	  cmake -S . -B $(BUILD) -USDL2_DIR >/dev/null; fi
 	$(MAKE) build
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	  echo "demo: drawing in a window; close it to end early"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --frames 600 --screenshot demo.png; \
+	  echo "demo: playing in a window; move the mouse to catch the orbs, P pauses, close it to end"; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/game.kxp --fps 60 --screenshot demo.png; \
 	else \
-	  echo "demo: no display, drawing $(DEMO_FRAMES) frames headless"; \
-	  $(BUILD)/bin/korvex run $(BUILD)/examples/demo.kxp --headless --frames $(DEMO_FRAMES) --screenshot demo.png; \
+	  echo "demo: no display, playing $(DEMO_FRAMES) recorded frames headless"; \
+	  $(BUILD)/bin/korvex run $(BUILD)/examples/game.kxp --headless --frames $(DEMO_FRAMES) \
+	    --input examples/game.input --screenshot demo.png; \
 	fi
 	@echo "demo: the last frame is in $(CURDIR)/demo.png"
+
+# Rewrites the golden pictures (tests/golden/*.png) from the examples as they draw now: run it
+# after a deliberate change to what an example draws, look at the pictures, commit them.
+golden: build
+	KX_GOLDEN_UPDATE=1 $(BUILD)/bin/host_tests --gtest_filter='*Golden_*'
 
 # make install PREFIX=/opt/korvex DESTDIR=/tmp/stage: the libraries, tools, font and headers in
 # PREFIX/lib/korvex, links in PREFIX/bin, the CMake package and korvex.pc for hosts.

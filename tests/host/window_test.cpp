@@ -101,7 +101,7 @@ TEST(KeyCommands, ReadTheKeyStateTable) {
 }
 
 // Starts Xvfb on a free display; its pid, or 0 when it cannot start.
-pid_t start_xvfb(std::string& display) {
+pid_t start_xvfb(std::string& display, const char* size = "320x240x24") {
   for (int n = 90 + getpid() % 50; n < 200; ++n) {
     const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
     if (access(lock.c_str(), F_OK) == 0) continue;
@@ -109,7 +109,7 @@ pid_t start_xvfb(std::string& display) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", size, "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -152,6 +152,59 @@ TEST(WindowPacing, SyncPacesSixtyFramesToOneSecond) {
   ASSERT_EQ(std::sscanf(fast.out.c_str(), "%d %d", &frames, &ms), 2) << fast.out << fast.err;
   EXPECT_LT(ms, 500) << "60 frames at --fps 0";
   std::remove(p.c_str());
+}
+
+// The demo game in a real window: the window's pixels, read back from the X server, are the
+// frame the same recorded input draws headless. The input pauses the game at frame 50, so
+// every later frame is the same still picture, whenever the window is captured. It moves no
+// mouse: in a window the pointer of the X server drives the mouse as well.
+TEST(WindowGame, WindowShowsTheHeadlessFrame) {
+  const std::string program = test::bin_dir() + "/../examples/game.kxp";
+  ASSERT_EQ(access(program.c_str(), R_OK), 0) << program;
+  const std::string input = test::temp_path("game-window.input");
+  {
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("50 key 25 down\n51 key 25 up\n", f);
+    std::fclose(f);
+  }
+  const std::string headless_png = test::temp_path("game-headless.png"), window_png = test::temp_path("game-window.png");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(test::source_dir().c_str()), 0);  // the game reads examples/game/*.png
+  const test::Run headless = test::run_tool(
+      "korvex", {"run", program, "--headless", "--frames", "60", "--input", input, "--screenshot", headless_png});
+  std::string display;
+  const pid_t xvfb = start_xvfb(display, "1280x1024x24");  // room for the centred window
+  if (!xvfb) {
+    ASSERT_EQ(chdir(here), 0);
+    GTEST_SKIP() << "Xvfb could not start";
+  }
+  const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
+  test::Run windowed;
+  std::thread game([&] { windowed = test::run_tool("korvex", {"run", program, "--frames", "240", "--input", input}, 30, env); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // frame 150 of 240 at 60 a second
+  const std::string grab = "import -display " + display + " -window 'korvex " + program + "' " + window_png + " 2>/dev/null";
+  const int grabbed = std::system(grab.c_str());
+  game.join();
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  ASSERT_EQ(chdir(here), 0);
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  if (windowed.err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << "korvex was built without SDL2";
+  ASSERT_EQ(windowed.status, 0) << windowed.err;
+  ASSERT_EQ(grabbed, 0) << grab;
+  std::vector<uint32_t> want, got;
+  int ww = 0, wh = 0, gw = 0, gh = 0;
+  ASSERT_TRUE(test::read_png(headless_png, want, ww, wh));
+  ASSERT_TRUE(test::read_png(window_png, got, gw, gh));
+  ASSERT_EQ(ww, 320);
+  ASSERT_EQ(gw, 320);
+  ASSERT_EQ(gh, 240);
+  size_t differ = 0;
+  for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+  EXPECT_EQ(differ, 0u) << "pixels of the window that are not the headless frame";
+  for (const std::string& f : {input, headless_png, window_png}) std::remove(f.c_str());
 }
 
 }  // namespace
