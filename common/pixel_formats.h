@@ -31,21 +31,23 @@ template <int Code, int Bpp, int R, int G, int B> struct FormatLayout {
   }
 };
 
-struct Fmt565 : FormatLayout<FMT_565, 2, 5, 6, 5> {
-  static constexpr bool halfBySum = false, keepsAlpha = false;
-  static constexpr uint32_t halfMask = 0x7BEF;
+// A 16-bit pixel in memory, at any alignment.
+struct Word16 {
   static uint32_t load(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
   static void store(uint8_t* p, uint32_t v) { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); }
+};
+
+struct Fmt565 : FormatLayout<FMT_565, 2, 5, 6, 5>, Word16 {
+  static constexpr bool halfBySum = false, keepsAlpha = false;
+  static constexpr uint32_t halfMask = 0x7BEF;
   static constexpr uint32_t to_rgb(uint32_t n) { return ((n >> 11) & 31) << 19 | ((n >> 5) & 63) << 10 | (n & 31) << 3; }
   static constexpr uint32_t from_rgb(uint32_t c) { return ((((c >> 3) & 0x1F0000) | (c & 0xFC00)) >> 2 | (c & 0xF8)) >> 3; }
   static constexpr uint32_t reduce(uint32_t c) { return c & 0xF8FCF8u; }
 };
 
-struct Fmt555 : FormatLayout<FMT_555, 2, 5, 5, 5> {
+struct Fmt555 : FormatLayout<FMT_555, 2, 5, 5, 5>, Word16 {
   static constexpr bool halfBySum = false, keepsAlpha = false;
   static constexpr uint32_t halfMask = 0x3DEF;
-  static uint32_t load(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-  static void store(uint8_t* p, uint32_t v) { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); }
   static constexpr uint32_t to_rgb(uint32_t n) { return ((n >> 10) & 31) << 19 | ((n >> 5) & 31) << 11 | (n & 31) << 3; }
   static constexpr uint32_t from_rgb(uint32_t c) { return ((((c >> 3) & 0x1F0000) | (c & 0xF800)) >> 3 | (c & 0xF8)) >> 3; }
   static constexpr uint32_t reduce(uint32_t c) { return c & 0xF8F8F8u; }
