@@ -2,6 +2,24 @@
 #include <cpuid.h>
 #include <x86intrin.h>
 #include "state.h"
+#include "writers.h"
+
+namespace qrix {
+
+bool cpu_has_avx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
+  if (!osxsave || !avx) return false;
+  // The system must save the SSE and AVX register halves (XCR0 bits 1 and 2).
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 6) != 6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b >> 5) & 1;
+}
+
+}  // namespace qrix
 
 using namespace qrix;
 

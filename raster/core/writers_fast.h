@@ -1,7 +1,7 @@
-// SSE2 runs for the hot format x mode pairs, each in two forms: over a broadcast colour (fills,
+// Vector runs for the hot format x mode pairs, each in two forms: over a broadcast colour (fills,
 // strips, span lists) and over a source row of the same format (blits, texel output, glyphs).
-// kSse2<F, M> tells which pairs have them; every other pair has only the generic per-pixel run.
-// Each must produce exactly the generic run's bytes.
+// kSse2<F, M> and kAvx2<F, M> tell which pairs have them at each level; every other pair has
+// only the generic per-pixel run. Each must produce exactly the generic run's bytes.
 #pragma once
 #include <type_traits>
 #include "pixel.h"
@@ -9,11 +9,16 @@
 
 namespace qrix {
 
-// Solid for every format; every mode for the 16- and 32-bit ones.
+// SSE2: solid for every format; every mode for the 16- and 32-bit ones.
 template <class F, class M> constexpr bool kSse2 = std::is_same_v<M, ModeSolid> || F::bpp != 3;
+// AVX2: the blending modes of the 16- and 32-bit formats (solid runs are memory bound at SSE2).
+template <class F, class M> constexpr bool kAvx2 = !std::is_same_v<M, ModeSolid> && F::bpp != 3;
 
 template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t colour, int alpha);
 template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* src, int n, int alpha);
+// Built with AVX2 instructions: called only through the table chosen when the processor has them.
+template <class F, class M> void avx2_run(uint8_t* p, int n, uint32_t colour, int alpha);
+template <class F, class M> void avx2_row(uint8_t* p, const uint8_t* src, int n, int alpha);
 
 using GouraudFn = void (*)(uint8_t* p, int n, const SpanRecord& s);
 

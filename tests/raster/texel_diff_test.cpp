@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 #include "core/state.h"
+#include "kernel_levels.h"
 #include "kx_qrix.h"
 #include "texel_reference.h"
 #include "texture/span_pipeline.h"
@@ -144,8 +145,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
   Canvas got(rng, W, H, c.dest);
   const Canvas before = got;
   Canvas want = got;
-  const bool sse2 = rng() % 2;
-  g_raster.sse2 = sse2;
+  const char* level = kernel_levels::name(kernel_levels::select_random(rng));
   g_raster.mmx = c.mmx;
   texref::Texture rt{c.texture, tex.desc.width, tex.desc.height, tex.desc.pitch, tex.desc.pitchShift,
                      tex.mem.data(), uint32_t(tex.desc.maskColour), false};
@@ -164,11 +164,11 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
     if (viaLines.mem != got.mem) {
       ADD_FAILURE() << "the direct path and the line buffers disagree: texture " << c.texture << ", destination "
                     << c.dest << ", mask " << rec.maskFlag << " compression " << rec.maskCompression << " mode "
-                    << rec.outputMode << " sse2 " << sse2;
+                    << rec.outputMode << " level " << level;
       return false;
     }
   }
-  g_raster.sse2 = true;
+  qrix::set_kernel_level(qrix::best_kernel_level());
   g_raster.mmx = 0;
   changed += got.mem != before.mem;
   if (got.mem == want.mem) return true;
@@ -178,7 +178,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
                 << std::hex << tex.desc.maskColour << std::dec << ", destination " << c.dest << ", mask "
                 << rec.maskFlag << " filter " << rec.filterFlag << " compression " << rec.maskCompression
                 << " mode " << rec.outputMode << " level " << rec.outputLevel << " gouraud " << rec.gouraud
-                << " first effect " << rec.effects[0].code << " sse2 " << sse2 << " mmx " << c.mmx << ": byte "
+                << " first effect " << rec.effects[0].code << " kernels " << level << " mmx " << c.mmx << ": byte "
                 << at << " of " << got.mem.size() << " is " << int(got.mem[at]) << " not " << int(want.mem[at]);
   return false;
 }
@@ -252,8 +252,7 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             }
             TexelPipeline general = rec;
             TPD_AddTexelEffect(&general, 8, nullptr, nullptr, 0, 0, 0, 0);
-            const bool sse2 = rng() % 2;
-            g_raster.sse2 = sse2;
+            const char* level = kernel_levels::name(kernel_levels::select_random(rng));
             Canvas block(rng, 48, 24, d);
             const Canvas before = block;
             Canvas rows = block, viaLines = block;
@@ -261,12 +260,12 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             qrix::texel::draw_textured_spans({rows.origin(), rows.pitch, d}, &tex.desc, spans.data(), h, &rec);
             qrix::texel::draw_textured_spans({viaLines.origin(), viaLines.pitch, d}, &tex.desc, spans.data(), h,
                                              &general);
-            g_raster.sse2 = true;
+            qrix::set_kernel_level(qrix::best_kernel_level());
             changed += block.mem != before.mem;
             ASSERT_TRUE(block.mem == rows.mem && block.mem == viaLines.mem)
                 << "texture " << t << " " << tex.desc.width << "x" << tex.desc.height << " pitch " << tex.desc.pitch
                 << " shift " << tex.desc.pitchShift << ", destination " << d << ", mask " << mask << " compression "
-                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") sse2 " << sse2
+                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") kernels " << level
                 << (block.mem == rows.mem ? ": spans agree, line buffers differ" : ": spans differ");
           }
   EXPECT_GT(changed, cases * 3 / 4);
