@@ -20,12 +20,14 @@ template <class F, class M> void row_generic(uint8_t* p, const uint8_t* s, int n
 
 // The run of a pair at a level: the widest kernel the level has for it, else the narrower ones.
 template <KernelLevel L, class F, class M> constexpr RunFn run_at() {
-  if constexpr (L == KernelLevel::Avx2 && kAvx2<F, M>) return &avx2_run<F, M>;
+  if constexpr (L == KernelLevel::Avx512 && kWide<F, M>) return &avx512_run<F, M>;
+  else if constexpr (L == KernelLevel::Avx2 && kWide<F, M>) return &avx2_run<F, M>;
   else if constexpr (L != KernelLevel::Generic && kSse2<F, M>) return &sse2_run<F, M>;
   else return &run_generic<F, M>;
 }
 template <KernelLevel L, class F, class M> constexpr RowRunFn row_at() {
-  if constexpr (L == KernelLevel::Avx2 && kAvx2<F, M>) return &avx2_row<F, M>;
+  if constexpr (L == KernelLevel::Avx512 && kWide<F, M>) return &avx512_row<F, M>;
+  else if constexpr (L == KernelLevel::Avx2 && kWide<F, M>) return &avx2_row<F, M>;
   else if constexpr (L != KernelLevel::Generic && kSse2<F, M>) return &sse2_row<F, M>;
   else return &row_generic<F, M>;
 }
@@ -52,9 +54,13 @@ template <KernelLevel L, size_t... I> constexpr RunTable make_runs(std::index_se
 constexpr RunTable kGenericRuns = make_runs<KernelLevel::Generic>(std::make_index_sequence<5>());
 constexpr RunTable kSse2Runs = make_runs<KernelLevel::Sse2>(std::make_index_sequence<5>());
 constexpr RunTable kAvx2Runs = make_runs<KernelLevel::Avx2>(std::make_index_sequence<5>());
+constexpr RunTable kAvx512Runs = make_runs<KernelLevel::Avx512>(std::make_index_sequence<5>());
 
 // The table of the level in use.
-const RunTable& runs() { return !g_raster.sse2 ? kGenericRuns : g_raster.avx2 ? kAvx2Runs : kSse2Runs; }
+const RunTable& runs() {
+  if (!g_raster.sse2) return kGenericRuns;
+  return g_raster.wide == 2 ? kAvx512Runs : g_raster.wide == 1 ? kAvx2Runs : kSse2Runs;
+}
 
 template <class F, class M> void pixel_one(uint8_t* p, uint32_t c, int a) {
   F::store(p, M::template apply<F>(F::load(p), c, a));
@@ -106,15 +112,18 @@ constexpr GouraudTable kGouraudGeneric(false), kGouraudFast(true);
 constexpr PixelTable kPixelWriters = make_pixels(std::make_index_sequence<5>());
 
 KernelLevel kernel_level() {
-  return !g_raster.sse2 ? KernelLevel::Generic : g_raster.avx2 ? KernelLevel::Avx2 : KernelLevel::Sse2;
+  return !g_raster.sse2 ? KernelLevel::Generic : KernelLevel(int(KernelLevel::Sse2) + g_raster.wide);
 }
 
-KernelLevel best_kernel_level() { return cpu_has_avx2() ? KernelLevel::Avx2 : KernelLevel::Sse2; }
+KernelLevel best_kernel_level() {
+  return cpu_has_avx512bw() ? KernelLevel::Avx512 : cpu_has_avx2() ? KernelLevel::Avx2 : KernelLevel::Sse2;
+}
 
 bool set_kernel_level(KernelLevel level) {
   if (level == KernelLevel::Avx2 && !cpu_has_avx2()) return false;
+  if (level == KernelLevel::Avx512 && !cpu_has_avx512bw()) return false;
   g_raster.sse2 = level != KernelLevel::Generic;
-  g_raster.avx2 = level == KernelLevel::Avx2;
+  g_raster.wide = uint8_t(level == KernelLevel::Avx512 ? 2 : level == KernelLevel::Avx2 ? 1 : 0);
   return true;
 }
 

@@ -26,10 +26,13 @@ using RowRunFn = void (*)(uint8_t* p, const uint8_t* src, int n, int alpha);
 // thresholds (0 draws nothing, 255 is solid); null when nothing is drawn.
 RowRunFn resolve_row_run(int format, int mode, int alpha);
 
-// The kernels the runs use: the one-pixel reference, SSE2 (the build's baseline), or AVX2.
-enum class KernelLevel { Generic, Sse2, Avx2 };
-// 1 when the processor has AVX2 and the system keeps its registers (cpuid and xgetbv).
+// The kernels the runs use: the one-pixel reference, SSE2 (the build's baseline), AVX2 or
+// AVX-512BW.
+enum class KernelLevel { Generic, Sse2, Avx2, Avx512 };
+// True when the processor has AVX2 (AVX-512BW) and the system keeps its registers (cpuid and
+// xgetbv).
 bool cpu_has_avx2();
+bool cpu_has_avx512bw();
 // The widest level this processor runs; QRIX_Init_Lib selects it.
 KernelLevel best_kernel_level();
 KernelLevel kernel_level();

@@ -3,33 +3,13 @@
 // which the library selects when the processor reports AVX2; the edges of a run go to the SSE2
 // runs.
 #include <immintrin.h>
+#include "vector_type.h"
 #include "writers_fast.h"
 
 namespace qrix {
 namespace {
 
-struct V256 {
-  using R = __m256i;
-  static constexpr int bytes = 32;
-  static R load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static R set16(uint16_t v) { return _mm256_set1_epi16(short(v)); }
-  static R set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
-  static R and_(R a, R b) { return _mm256_and_si256(a, b); }
-  static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }  // ~a & b
-  static R or_(R a, R b) { return _mm256_or_si256(a, b); }
-  static R xor_(R a, R b) { return _mm256_xor_si256(a, b); }
-  static R add16(R a, R b) { return _mm256_add_epi16(a, b); }
-  static R add32(R a, R b) { return _mm256_add_epi32(a, b); }
-  static R adds_u8(R a, R b) { return _mm256_adds_epu8(a, b); }
-  static R subs_u8(R a, R b) { return _mm256_subs_epu8(a, b); }
-  static R subs_u16(R a, R b) { return _mm256_subs_epu16(a, b); }
-  static R mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
-  static R mulhi_u16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
-  template <int K> static R sll16(R v) { return K ? _mm256_slli_epi16(v, K) : v; }
-  template <int K> static R srl16(R v) { return K ? _mm256_srli_epi16(v, K) : v; }
-  template <int K> static R srl32(R v) { return K ? _mm256_srli_epi32(v, K) : v; }
-};
+KX_VECTOR_TYPE(V256, __m256i, 32, _mm256, si256);
 
 }  // namespace
 }  // namespace qrix
@@ -46,18 +26,10 @@ template <class F, class M> void avx2_row(uint8_t* p, const uint8_t* s, int n, i
   blend_row<V256, F, M>(p, s, n, a, [=](int i, int k) { sse2_row<F, M>(p + i * F::bpp, s + i * F::bpp, k, a); });
 }
 
-#define KX_AVX2_PAIR(F, M)                                          \
-  template void avx2_run<F, M>(uint8_t*, int, uint32_t, int);       \
+#define KX_AVX2_PAIR(F, M)                                    \
+  template void avx2_run<F, M>(uint8_t*, int, uint32_t, int); \
   template void avx2_row<F, M>(uint8_t*, const uint8_t*, int, int);
-#define KX_AVX2_FORMAT(F)                                                                   \
-  KX_AVX2_PAIR(F, ModeHalf) KX_AVX2_PAIR(F, ModeAdd) KX_AVX2_PAIR(F, ModeSub)               \
-  KX_AVX2_PAIR(F, ModeInkAlpha) KX_AVX2_PAIR(F, ModeMul) KX_AVX2_PAIR(F, ModeRevSub)        \
-  KX_AVX2_PAIR(F, ModeAnd) KX_AVX2_PAIR(F, ModeOr) KX_AVX2_PAIR(F, ModeXor)
-KX_AVX2_FORMAT(Fmt565)
-KX_AVX2_FORMAT(Fmt555)
-KX_AVX2_FORMAT(FmtXRGB32)
-KX_AVX2_FORMAT(FmtARGB32)
-#undef KX_AVX2_FORMAT
+KX_BLEND_PAIRS(KX_AVX2_PAIR)
 #undef KX_AVX2_PAIR
 
 }  // namespace qrix

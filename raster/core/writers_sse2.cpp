@@ -1,37 +1,17 @@
 // SSE2 runs: eight 16-bit or four 32-bit pixels per register, the same bytes as the
 // per-pixel formulas (channel maths rearranged only where it is exact). The blending kernels
-// are shared with the AVX2 level; the edges of a run go pixel by pixel here.
+// are shared with the wider levels; the edges of a run go pixel by pixel here.
 #include <emmintrin.h>
 #include <cstring>
 #include <type_traits>
 #include "gouraud_ramp.h"
+#include "vector_type.h"
 #include "writers_fast.h"
 
 namespace qrix {
 namespace {
 
-struct V128 {
-  using R = __m128i;
-  static constexpr int bytes = 16;
-  static R load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static R set16(uint16_t v) { return _mm_set1_epi16(short(v)); }
-  static R set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
-  static R and_(R a, R b) { return _mm_and_si128(a, b); }
-  static R andnot(R a, R b) { return _mm_andnot_si128(a, b); }  // ~a & b
-  static R or_(R a, R b) { return _mm_or_si128(a, b); }
-  static R xor_(R a, R b) { return _mm_xor_si128(a, b); }
-  static R add16(R a, R b) { return _mm_add_epi16(a, b); }
-  static R add32(R a, R b) { return _mm_add_epi32(a, b); }
-  static R adds_u8(R a, R b) { return _mm_adds_epu8(a, b); }
-  static R subs_u8(R a, R b) { return _mm_subs_epu8(a, b); }
-  static R subs_u16(R a, R b) { return _mm_subs_epu16(a, b); }
-  static R mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
-  static R mulhi_u16(R a, R b) { return _mm_mulhi_epu16(a, b); }
-  template <int K> static R sll16(R v) { return K ? _mm_slli_epi16(v, K) : v; }
-  template <int K> static R srl16(R v) { return K ? _mm_srli_epi16(v, K) : v; }
-  template <int K> static R srl32(R v) { return K ? _mm_srli_epi32(v, K) : v; }
-};
+KX_VECTOR_TYPE(V128, __m128i, 16, _mm, si128);
 
 }  // namespace
 }  // namespace qrix
@@ -128,19 +108,15 @@ template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, i
   }
 }
 
-#define KX_SSE2_PAIR(F, M)                                          \
-  template void sse2_run<F, M>(uint8_t*, int, uint32_t, int);       \
+#define KX_SSE2_PAIR(F, M)                                    \
+  template void sse2_run<F, M>(uint8_t*, int, uint32_t, int); \
   template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
-#define KX_SSE2_FORMAT(F)                                                                  \
-  KX_SSE2_PAIR(F, ModeSolid) KX_SSE2_PAIR(F, ModeHalf) KX_SSE2_PAIR(F, ModeAdd)           \
-  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)        \
-  KX_SSE2_PAIR(F, ModeRevSub) KX_SSE2_PAIR(F, ModeAnd) KX_SSE2_PAIR(F, ModeOr) KX_SSE2_PAIR(F, ModeXor)
-KX_SSE2_FORMAT(Fmt565)
-KX_SSE2_FORMAT(Fmt555)
-KX_SSE2_FORMAT(FmtXRGB32)
-KX_SSE2_FORMAT(FmtARGB32)
+KX_BLEND_PAIRS(KX_SSE2_PAIR)
+KX_SSE2_PAIR(Fmt565, ModeSolid)
+KX_SSE2_PAIR(Fmt555, ModeSolid)
 KX_SSE2_PAIR(FmtRGB24, ModeSolid)
-#undef KX_SSE2_FORMAT
+KX_SSE2_PAIR(FmtXRGB32, ModeSolid)
+KX_SSE2_PAIR(FmtARGB32, ModeSolid)
 #undef KX_SSE2_PAIR
 
 namespace {

@@ -10,21 +10,23 @@ namespace kernel_levels {
 
 using qrix::KernelLevel;
 
-inline const auto kAll = ::testing::Values(KernelLevel::Generic, KernelLevel::Sse2, KernelLevel::Avx2);
+inline const auto kAll = ::testing::Values(KernelLevel::Generic, KernelLevel::Sse2, KernelLevel::Avx2, KernelLevel::Avx512);
 
 inline const char* name(KernelLevel level) {
   switch (level) {
     case KernelLevel::Generic: return "generic";
     case KernelLevel::Sse2: return "sse2";
     case KernelLevel::Avx2: return "avx2";
+    case KernelLevel::Avx512: return "avx512";
   }
   return "unknown";
 }
 inline std::string param_name(const ::testing::TestParamInfo<KernelLevel>& info) { return name(info.param); }
 
-// Selects a random level of those the processor runs (AVX2 falls back to SSE2) and returns it.
+// Selects a random level of those the processor runs (a missing one falls back to SSE2) and
+// returns it.
 inline KernelLevel select_random(std::mt19937& rng) {
-  KernelLevel level = KernelLevel(rng() % 3);
+  KernelLevel level = KernelLevel(rng() % 4);
   if (!qrix::set_kernel_level(level)) qrix::set_kernel_level(level = KernelLevel::Sse2);
   return level;
 }
@@ -34,5 +36,5 @@ inline KernelLevel select_random(std::mt19937& rng) {
 // In SetUp: selects the level, or skips the test where the processor lacks it.
 #define SELECT_KERNEL_LEVEL_OR_SKIP(level)                                               \
   do {                                                                                   \
-    if (!qrix::set_kernel_level(level)) GTEST_SKIP() << "the processor has no AVX2";     \
+    if (!qrix::set_kernel_level(level)) GTEST_SKIP() << "the processor lacks this level"; \
   } while (0)
