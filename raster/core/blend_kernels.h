@@ -78,6 +78,7 @@ template <class V, class F, int I> inline typename V::R channel(typename V::R v)
 }
 
 template <class R> struct Three { R c[3]; };
+static_assert(Fmt565::shift[2] == 0 && Fmt555::shift[2] == 0, "the last channel is the lowest: it needs no mask");
 template <class V, class F> struct Fields16 {
   typename V::R f[3] = {V::set16(kField<F, 0>), V::set16(kField<F, 1>), V::set16(kField<F, 2>)};
   Three<typename V::R> split(typename V::R v) const { return {{V::and_(v, f[0]), V::and_(v, f[1]), V::and_(v, f[2])}}; }
@@ -105,7 +106,7 @@ template <class V, class F, Sat K> struct Saturate16 : Fields16<V, F> {
     else return V::subs_u16(c, V::and_(d, f[i]));
   }
   R apply(R d, const Three<R>& c) const {
-    const R r = V::or_(V::or_(op(d, c.c[0], 0), op(d, c.c[1], 1)), op(d, c.c[2], 2));
+    const R r = V::or3(op(d, c.c[0], 0), op(d, c.c[1], 1), op(d, c.c[2], 2));
     return K == Sat::Add ? V::xor_(r, all) : r;
   }
 };
@@ -117,24 +118,22 @@ template <class V, class F> struct Mul16 : Fields16<V, F> {
   using R = typename V::R;
   using Fields16<V, F>::f;
   Three<R> prepare(R s, bool) const { return {{lift<V, F, 0>(s), lift<V, F, 1>(s), lift<V, F, 2>(s)}}; }
-  template <int I> R product(R d, R m) const {
-    const R p = V::mulhi_u16(V::and_(d, f[I]), m);
-    return F::shift[I] == 0 ? p : V::and_(p, f[I]);
-  }
+  R product(R d, R m, int i) const { return V::mulhi_u16(V::and_(d, f[i]), m); }
   R apply(R d, const Three<R>& c) const {
-    return V::or_(V::or_(product<0>(d, c.c[0]), product<1>(d, c.c[1])), product<2>(d, c.c[2]));
+    return V::and_or(product(d, c.c[0], 0), f[0], V::and_or(product(d, c.c[1], 1), f[1], product(d, c.c[2], 2)));
   }
 };
 
 // Ink alpha: d + floor((c - d) a / 256) == floor(t / 256) with t = d (256 - a) + c a, which
-// needs at most bits + 8 bits. Each channel's t is taken scaled by 2^e, e chosen so that the
-// placing of floor(t / 256) at the channel's shift is one step (a mask when shift - 8 fits in
-// the headroom, a shift when the channel is the lowest).
+// needs at most bits + 8 bits. Each channel's t is taken scaled by 2^e, e chosen so that
+// placing floor(t / 256) at the channel's shift is a mask alone when shift - 8 fits the
+// headroom; the lowest channel takes a shift alone, the middle one a shift and a mask.
 template <class F, int I> constexpr int kInkScale =
     F::shift[I] >= 8 && F::shift[I] - 8 <= 8 - F::bits[I] ? F::shift[I] - 8 : 0;
-template <class V, class F> struct Ink16 {
+template <class V, class F> struct Ink16 : Fields16<V, F> {
   using R = typename V::R;
-  R ia[3], a[3], f[3] = {V::set16(kField<F, 0>), V::set16(kField<F, 1>), V::set16(kField<F, 2>)};
+  using Fields16<V, F>::f;
+  R ia[3], a[3];
   explicit Ink16(int alpha) {
     ia[0] = V::set16(uint16_t((256 - alpha) << kInkScale<F, 0>)), a[0] = V::set16(uint16_t(alpha << kInkScale<F, 0>));
     ia[1] = V::set16(uint16_t((256 - alpha) << kInkScale<F, 1>)), a[1] = V::set16(uint16_t(alpha << kInkScale<F, 1>));
@@ -144,18 +143,15 @@ template <class V, class F> struct Ink16 {
     return {{V::mullo16(channel<V, F, 0>(s), a[0]), V::mullo16(channel<V, F, 1>(s), a[1]),
              V::mullo16(channel<V, F, 2>(s), a[2])}};
   }
+  // floor(t / 256) << shift, with bits below the channel left for the mask (none at shift 0).
   template <int I> R blend(R d, R k) const {
     const R t = V::add16(V::mullo16(channel<V, F, I>(d), ia[I]), k);  // t << e
     constexpr int s = F::shift[I], e = kInkScale<F, I>;
-    if constexpr (s == 0) return V::template srl16<8>(t);
-    else if constexpr (s == 8 + e) return V::and_(t, f[I]);
-    else {
-      static_assert(8 + e > s, "a channel above bit 8 has its scale");
-      return V::and_(V::template srl16<8 + e - s>(t), f[I]);
-    }
+    static_assert(s == 8 + e || 8 + e > s, "a channel above bit 8 has its scale");
+    return V::template srl16<s == 8 + e ? 0 : 8 + e - s>(t);
   }
   R apply(R d, const Three<R>& k) const {
-    return V::or_(V::or_(blend<0>(d, k.c[0]), blend<1>(d, k.c[1])), blend<2>(d, k.c[2]));
+    return V::and_or(blend<0>(d, k.c[0]), f[0], V::and_or(blend<1>(d, k.c[1]), f[1], blend<2>(d, k.c[2])));
   }
 };
 static_assert(kInkScale<Fmt565, 0> == 3 && kInkScale<Fmt555, 0> == 2 && kInkScale<Fmt565, 1> == 0, "ink scales");
@@ -202,8 +198,7 @@ template <class V> struct Mul32 {
   RbG<R> prepare(R s, bool) const { return {V::and_(s, rbMask), V::and_(s, gMask)}; }
   R apply(R d, const RbG<R>& c) const {
     const R rb = V::template srl16<8>(V::mullo16(V::and_(d, rbMask), c.rb));
-    const R g = V::and_(V::mulhi_u16(V::and_(d, gMask), c.g), gMask);
-    return V::or_(rb, g);
+    return V::and_or(V::mulhi_u16(V::and_(d, gMask), c.g), gMask, rb);
   }
 };
 
@@ -220,8 +215,7 @@ template <class V> struct Ink32 {
   }
   R apply(R d, const RbG<R>& k) const {
     const R rb = V::template srl16<8>(V::add16(V::mullo16(V::and_(d, rbMask), ia), k.rb));
-    const R g = V::and_(V::add16(V::mulhi_u16(V::and_(d, gMask), ia8), k.g), gMask);
-    return V::or_(rb, g);
+    return V::and_or(V::add16(V::mulhi_u16(V::and_(d, gMask), ia8), k.g), gMask, rb);
   }
 };
 

@@ -1,11 +1,18 @@
 // The vector type of a kernel level, for blend_kernels.h: the same operations at every width,
 // since the intrinsics differ only in their prefix (_mm, _mm256, _mm512) and integer suffix
 // (si128, si256, si512). Used inside an unnamed namespace of the level's own file, which is
-// built with that level's instruction set.
+// built with that level's instruction set. The trailing arguments, if any, are members that
+// replace the composite operations of VectorComposites (AVX-512 does each in one step).
 #pragma once
 
-#define KX_VECTOR_TYPE(Name, Reg, Bytes, P, SI)                                               \
-  struct Name {                                                                               \
+// Composite operations from the plain ones.
+template <class V> struct VectorComposites {
+  template <class R> static R or3(R a, R b, R c) { return V::or_(V::or_(a, b), c); }
+  template <class R> static R and_or(R a, R m, R b) { return V::or_(V::and_(a, m), b); }  // (a & m) | b
+};
+
+#define KX_VECTOR_TYPE(Name, Reg, Bytes, P, SI, ...)                                          \
+  struct Name : VectorComposites<Name> {                                                      \
     using R = Reg;                                                                            \
     static constexpr int bytes = Bytes;                                                       \
     static R load(const uint8_t* p) { return P##_loadu_##SI(reinterpret_cast<const R*>(p)); } \
@@ -26,4 +33,5 @@
     template <int K> static R sll16(R v) { return K ? P##_slli_epi16(v, K) : v; }             \
     template <int K> static R srl16(R v) { return K ? P##_srli_epi16(v, K) : v; }             \
     template <int K> static R srl32(R v) { return K ? P##_srli_epi32(v, K) : v; }             \
+    __VA_ARGS__                                                                               \
   }

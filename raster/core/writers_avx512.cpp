@@ -13,7 +13,10 @@
 namespace qrix {
 namespace {
 
-KX_VECTOR_TYPE(V512, __m512i, 64, _mm512, si512);
+// The truth tables of a | b | c and (a & m) | b over the inputs' patterns 0xF0, 0xCC, 0xAA.
+KX_VECTOR_TYPE(V512, __m512i, 64, _mm512, si512,
+               static R or3(R a, R b, R c) { return _mm512_ternarylogic_epi32(a, b, c, 0xFE); }
+               static R and_or(R a, R m, R b) { return _mm512_ternarylogic_epi32(a, m, b, 0xEA); });
 
 }  // namespace
 }  // namespace qrix
