@@ -289,7 +289,7 @@ int Host::run() {
   install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
-  if (opt_.stats) stats_.write(stderr, opt_.stats == 2);
+  if (timing_parts()) stats_.write(stderr, opt_.stats == STATS_JSON);
   if (!opt_.screenshot.empty()) {
     std::vector<uint32_t> rgb;
     if (!snapshot(rgb)) {

@@ -27,9 +27,13 @@ struct Options {
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
   bool trace = false;
-  int stats = 0;            // at the end: 1 a table of where the time went, 2 the same as JSON
+  int stats = 0;            // a StatsMode
   bool no_jit = false;      // the interpreter without its compiled tier
 };
+
+// --stats: a table or JSON of where the time went, written at the end of a run; or only each
+// frame's time, kept for a caller that reads Host::stats() (a benchmark: one clock read a frame).
+enum StatsMode { STATS_OFF, STATS_TABLE, STATS_JSON, STATS_FRAMES };
 
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
 enum { EXIT_ENDED = 0, EXIT_STARTUP = 1, EXIT_REFUSED = 2, EXIT_FAULT = 3 };
@@ -91,6 +95,8 @@ class Host {
   int prepare();
   // The slice loop from the first instruction until the program ends; the exit status.
   int execute() { return loop(); }
+  // What --stats gathered in the run so far.
+  const RunStats& stats() const { return stats_; }
 
  private:
   bool load(std::string& error);          // check the program against the libraries
@@ -103,6 +109,7 @@ class Host {
   bool snapshot(std::vector<uint32_t>& rgb);
   bool present();
   bool timed_present();  // present, its time kept for --stats
+  bool timing_parts() const { return opt_.stats == STATS_TABLE || opt_.stats == STATS_JSON; }
   void pace();
   int frame_limit() const;
   int fault(int32_t position, const std::string& what);

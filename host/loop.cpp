@@ -185,7 +185,7 @@ int32_t Host::command(int32_t pos) {
         exit_ = EXIT_ENDED;
         return -1;
       }
-      if (opt_.stats) {
+      if (timing_parts()) {
         const auto begun = RunStats::clock::now();
         pace();
         set_aside_ += RunStats::clock::now() - begun;  // waiting is nobody's work
@@ -256,7 +256,7 @@ int32_t Host::command(int32_t pos) {
 }
 
 bool Host::timed_present() {
-  if (!opt_.stats) return present();
+  if (!timing_parts()) return present();
   const auto begun = RunStats::clock::now();
   const bool going = present();
   const auto spent = RunStats::clock::now() - begun;
@@ -268,12 +268,14 @@ bool Host::timed_present() {
 int Host::loop() {
   int32_t pos = 0;
   stats_.start();
+  const bool parts = timing_parts();  // a clock read around every slice and command
   const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
   for (;;) {
     at_site(pos, "the interpreter, in the slice from this word");
-    auto begun = RunStats::clock::now();
+    RunStats::clock::time_point begun{};
+    if (parts) begun = RunStats::clock::now();
     const int32_t next = api_.execute(ctx_, pos, opt_.budget);
-    if (opt_.stats) stats_.interpreter(RunStats::clock::now() - begun);
+    if (parts) stats_.interpreter(RunStats::clock::now() - begun);
     const bool handoff = ctx_->lastExecutionState == XS_HANDOFF;
     if (opt_.trace)
       std::fprintf(stderr, "korvex: slice from %d to %d, %d cycles, %s\n", pos, next, ctx_->executedCycles,
@@ -293,13 +295,13 @@ int Host::loop() {
     }
     const int32_t at = pos;
     const int frames_before = frames_;
-    if (opt_.stats) begun = RunStats::clock::now(), set_aside_ = {};
+    if (parts) begun = RunStats::clock::now(), set_aside_ = {};
     pos = command(pos);
-    if (opt_.stats) {
+    if (parts) {
       const Instruction* ins = host_at_[at] ? host_at_[at] : find_instruction(ctx_->code[at]);
       stats_.command(ins ? ins->name : "?", RunStats::clock::now() - begun - set_aside_);
-      if (frames_ != frames_before) stats_.frame_done();
     }
+    if (opt_.stats && frames_ != frames_before) stats_.frame_done();
     if (pos < 0) return exit_;
     if (run_site.stop) return stopped(at);
   }

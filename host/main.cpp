@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") return usage(stdout, 0);
     if (a == "--headless") opt.headless = true;
     else if (a == "--trace") opt.trace = true;
-    else if (a == "--stats") opt.stats = 1;
-    else if (a == "--stats=json") opt.stats = 2;
+    else if (a == "--stats") opt.stats = kx::host::STATS_TABLE;
+    else if (a == "--stats=json") opt.stats = kx::host::STATS_JSON;
     else if (a == "--no-jit") opt.no_jit = true;
     else if (a == "--frames") { if (!counted(1, kMaxCount, opt.frames)) return refuse(range(1, kMaxCount)); }
     else if (a == "--budget") { if (!counted(1, kMaxCount, opt.budget)) return refuse(range(1, kMaxCount)); }
