@@ -9,6 +9,7 @@
 #include "exports.h"
 #include "input.h"
 #include "kx_platform.h"
+#include "numeric.h"
 #include "program_file.h"
 #include "stats.h"
 
@@ -115,24 +116,43 @@ class Host {
   int fault(int32_t position, const std::string& what);
   int stopped(int32_t position);  // SIGINT or SIGTERM asked the run to end
 
+  // An export's call site, resolved once before the run: where its operands lie, from the
+  // command word, and how long it is.
+  struct CallSite {
+    const KxExport* row = nullptr;  // null: not a call of an export
+    int32_t number = 0;             // the command's number, checked against the word at the site
+    int32_t args = 0, nargs = 0;    // the first argument reference and how many
+    int32_t result = 0;             // the result reference, 0 when the call keeps none
+    int32_t length = 0;             // words of the whole command
+    bool plain_ints = false;        // every argument an integer variable for an integer parameter
+  };
   // Carries out the host command at `pos`; the position after it, or -1 to end (status in `exit_`).
   int32_t command(int32_t pos);
-  int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
+  void call_export(int32_t pos, const CallSite& site);
   void print_items(const int32_t* items, int count);
   int32_t text_command(int32_t pos);      // the font and text commands (text.cpp)
   int32_t show_picture(int32_t name, int32_t x, int32_t y);
   int32_t load_image(int32_t name);
   bool blit_picture(int bank, int surface, int x, int y);
-  int32_t I(const int32_t* ref) const;
-  float F(const int32_t* ref) const;
-  void store_int(const int32_t* ref, int32_t v);
-  void store_float(const int32_t* ref, float v);
+  // A reference's value as an integer (truncated, as the interpreter converts) or as a float.
+  int32_t I(const int32_t* ref) const {
+    return ref[0] == VT_INT ? ctx_->intVars[ref[1]] : kx::float_to_int(ctx_->floatVars[ref[1]]);
+  }
+  float F(const int32_t* ref) const { return ref[0] == VT_INT ? float(ctx_->intVars[ref[1]]) : ctx_->floatVars[ref[1]]; }
+  void store_int(const int32_t* ref, int32_t v) {
+    if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = v;
+    else if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = float(v);
+  }
+  void store_float(const int32_t* ref, float v) {
+    if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = v;
+    else if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = kx::float_to_int(v);
+  }
 
   Options opt_;
   Exports exports_;
   Api api_;
   ProgramImage image_;
-  std::vector<const KxExport*> call_at_;  // the export each call site names, by position
+  std::vector<CallSite> call_at_;         // the export call at each position
   std::vector<const Instruction*> host_at_;  // the host command at each position
   ProgramContext* ctx_ = nullptr;
   bool memory_open_ = false;

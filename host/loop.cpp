@@ -9,28 +9,6 @@
 
 namespace kx::host {
 
-int32_t Host::I(const int32_t* ref) const {
-  if (ref[0] == VT_INT) return ctx_->intVars[ref[1]];
-  return kx::float_to_int(ctx_->floatVars[ref[1]]);  // truncation, as the interpreter converts
-}
-
-float Host::F(const int32_t* ref) const {
-  return ref[0] == VT_INT ? float(ctx_->intVars[ref[1]]) : ctx_->floatVars[ref[1]];
-}
-
-void Host::store_int(const int32_t* ref, int32_t v) {
-  if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = v;
-  else if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = float(v);
-}
-
-void Host::store_float(const int32_t* ref, float v) {
-  if (ref[0] == VT_FLOAT) {
-    ctx_->floatVars[ref[1]] = v;
-  } else if (ref[0] == VT_INT) {
-    ctx_->intVars[ref[1]] = kx::float_to_int(v);
-  }
-}
-
 int Host::fault(int32_t position, const std::string& what) {
   std::fflush(stdout);
   std::fprintf(stderr, "korvex: %s: word %d: %s\n", opt_.program.c_str(), position, what.c_str());
@@ -165,6 +143,12 @@ int32_t Host::command(int32_t pos) {
     const Instruction* ins = find_instruction(code[pos]);
     std::fprintf(stderr, "korvex: word %d: hand-off %s\n", pos, ins ? ins->name : "?");
   }
+  // Most hand-offs of a game are calls of exports: those first, without the switch.
+  const CallSite& site = call_at_[pos];
+  if (site.row && code[pos] == site.number) {
+    call_export(pos, site);
+    return pos + site.length;
+  }
   switch (code[pos]) {
     case CMD_END:
       exit_ = EXIT_ENDED;
@@ -231,28 +215,14 @@ int32_t Host::command(int32_t pos) {
     case CMD_TEXTWIDTH:
     case CMD_TEXTHEIGHT:
       return text_command(pos);
-    case CMD_INVOKE: {
-      const int n = std::max(0, at[3]);
-      call_export(pos, *call_at_[pos], at + 4, n, at[0] == VT_PLACEHOLDER ? nullptr : at);
-      return pos + cmd::words_INVOKE + 2 * n;
-    }
     default:
       break;
   }
-  // A command carried out by its export: the result reference first when it has one.
-  const Instruction* ins = host_at_[pos];
-  if (!ins || !call_at_[pos]) {
-    const Instruction* op = find_instruction(code[pos]);
-    if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
-      return fault(pos, std::string("the interpreter handed back ") + op->name +
-                            " (for example a return with no address on the stack)");
-    return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
-  }
-  const bool has_result = ins->operands[0] == 'd';
-  const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
-  const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
-  call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);
-  return pos + 1 + fixed_operand_words(ins->operands);
+  const Instruction* op = find_instruction(code[pos]);
+  if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
+    return fault(pos, std::string("the interpreter handed back ") + op->name +
+                          " (for example a return with no address on the stack)");
+  return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
 }
 
 bool Host::timed_present() {
