@@ -239,6 +239,7 @@ int Host::loop() {
   int32_t pos = 0;
   stats_.start();
   const bool parts = timing_parts();  // a clock read around every slice and command
+  const bool plain = !parts && !opt_.trace;
   const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
   for (;;) {
     at_site(pos, "the interpreter, in the slice from this word");
@@ -261,6 +262,14 @@ int Host::loop() {
     pos = next;
     if (!handoff) {
       if ((window_ && window_->closed()) || input_.ended()) return EXIT_ENDED;
+      continue;
+    }
+    // Calls of exports, most of a game's hand-offs, go straight from here when nothing watches.
+    const CallSite& site = call_at_[pos];
+    if (plain && site.row && ctx_->code[pos] == site.number) {
+      call_export(pos, site);
+      if (run_site.stop) return stopped(pos);
+      pos += site.length;
       continue;
     }
     const int32_t at = pos;
