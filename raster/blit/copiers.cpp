@@ -171,6 +171,25 @@ using namespace qrix;
 // converting formats and skipping maskColour when bit 0 of maskFlags is set.
 KXAPI int KXCALL QRIX_Blit(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int maskColour,
                            int maskFlags) noexcept {
+  // The usual tile: a plain copy within one format, wholly inside the viewport, moved whole
+  // without the clipping steps or the copier table (what they would choose, with the same result).
+  // Differences are taken unsigned once the order is known, so no sum can overflow.
+  const Buffer &dst = g_raster.dest, &src = g_raster.src;
+  const Viewport& vp = g_raster.vp;
+  if (maskFlags == 0 && dst.format == src.format && g_raster.sse2 && sx1 < sx2 && sy1 < sy2 && dx >= vp.x1 &&
+      dy >= vp.y1 && dx < vp.x2 && dy < vp.y2 && dst.pitch > 0 && src.pitch > 0 && kx::is_format(dst.format)) {
+    const uint32_t w = uint32_t(sx2) - uint32_t(sx1), h = uint32_t(sy2) - uint32_t(sy1);
+    if (w <= uint32_t(vp.x2) - uint32_t(dx) && h <= uint32_t(vp.y2) - uint32_t(dy) && w < (1u << 16) && h < (1u << 16)) {
+      const int bpp = bytes_per_pixel(dst.format), bytes = int(w) * bpp;
+      uint8_t* d = dst.row(dy) + intptr_t(dx) * bpp;
+      const uint8_t* s = src.row(sy1) + intptr_t(sx1) * bpp;
+      const uint8_t *d_end = d + intptr_t(h - 1) * dst.pitch + bytes, *s_end = s + intptr_t(h - 1) * src.pitch + bytes;
+      if (d_end <= s || s_end <= d) {
+        sse2_move_rect(d, dst.pitch, s, src.pitch, bytes, int(h));
+        return 0;
+      }
+    }
+  }
   BlitRect r;
   if (!clip_blit(sx1, sy1, sx2, sy2, dx, dy, g_raster.vp, r)) return 0;
   const Copier c = copier_for(g_raster.dest.format, g_raster.src.format, uint32_t(maskColour), maskFlags,
