@@ -44,4 +44,23 @@ void Host::call_export(int32_t pos, const CallSite& site) {
   }
 }
 
+// The same for integer variables only and a count known here: no kinds to look at, the words
+// pushed by a path of their own.
+template <int N> void Host::call_plain(Host& host, int32_t pos, const CallSite& site) {
+  const int32_t* args = host.ctx_->code + pos + site.args;
+  const int32_t* const ints = host.ctx_->intVars;
+  uint32_t words[N > 0 ? N : 1];
+  for (int k = 0; k < N; ++k) words[k] = uint32_t(ints[args[2 * k + 1]]);
+  at_site(pos, site.row->name);
+  const int32_t v = word_call::call_int(site.row->address, words, N);
+  if (site.result && site.row->result != 'v') host.store_int(host.ctx_->code + pos + site.result, v);
+}
+
+decltype(Host::CallSite::plain) Host::plain_call(int nargs) {
+  static constexpr decltype(CallSite::plain) calls[] = {&call_plain<0>, &call_plain<1>, &call_plain<2>,
+                                                        &call_plain<3>, &call_plain<4>, &call_plain<5>,
+                                                        &call_plain<6>, &call_plain<7>, &call_plain<8>};
+  return nargs >= 0 && nargs <= 8 ? calls[nargs] : nullptr;
+}
+
 }  // namespace kx::host

@@ -78,6 +78,7 @@ bool Host::check_requirements(std::string& error) {
       site.plain_ints = site.row != nullptr;
       for (int k = 0; site.row && k < site.nargs; ++k)
         site.plain_ints = site.plain_ints && site.row->args[k] != 'f' && at[site.args - 1 + 2 * k] == VT_INT;
+      if (site.plain_ints && site.row->result != 'f') site.plain = plain_call(site.nargs);
     }
     if (ins.number == CMD_SCREEN && !need(d, surfaces, "VM_TypedAlloc, VM_BankPtr and KX_SetCurrentSurface"))
       return false;

@@ -125,7 +125,12 @@ class Host {
     int32_t result = 0;             // the result reference, 0 when the call keeps none
     int32_t length = 0;             // words of the whole command
     bool plain_ints = false;        // every argument an integer variable for an integer parameter
+    // A call made for this site's shape (plain integers, a count up to 8, no float result), or
+    // null for call_export's general one.
+    void (*plain)(Host& host, int32_t pos, const CallSite& site) = nullptr;
   };
+  template <int N> static void call_plain(Host& host, int32_t pos, const CallSite& site);
+  static decltype(CallSite::plain) plain_call(int nargs);
   // Carries out the host command at `pos`; the position after it, or -1 to end (status in `exit_`).
   int32_t command(int32_t pos);
   void call_export(int32_t pos, const CallSite& site);

@@ -267,7 +267,8 @@ int Host::loop() {
     // Calls of exports, most of a game's hand-offs, go straight from here when nothing watches.
     const CallSite& site = call_at_[pos];
     if (plain && site.row && ctx_->code[pos] == site.number) {
-      call_export(pos, site);
+      if (site.plain) site.plain(*this, pos, site);
+      else call_export(pos, site);
       if (run_site.stop) return stopped(pos);
       pos += site.length;
       continue;
