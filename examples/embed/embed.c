@@ -338,7 +338,11 @@ int main(int argc, char** argv) {
   }
   program_name = argv[1];
   Program program = {0};
-  if (!read_program(argv[1], &program)) return 2;
+  if (!read_program(argv[1], &program)) {
+    free(program.string_at);
+    free(program.file);
+    return 2;
+  }
   /* Without a folder, the loader looks beside KX_VM.so, this program and libkxplatform.so; a name
      without an extension names the .so, as Windows adds .dll. */
   libraries[0] = LoadLibraryA("KX_VM");
