@@ -245,3 +245,15 @@ inline void blend_row(uint8_t* p, const uint8_t* s, int n, int a, const Edge& ed
 
 }  // namespace
 }  // namespace qrix
+
+// A wide level's run and row (Level##_run, Level##_row) over vector type V, the edges of a run
+// going to the next narrower level's; instantiated for every pair with wide runs.
+#define KX_WIDE_LEVEL(Level, V, Narrow)                                                               \
+  template <class F, class M> void Level##_run(uint8_t* p, int n, uint32_t c, int a) {                \
+    blend_run<V, F, M>(p, n, c, a, [=](int i, int k) { Narrow##_run<F, M>(p + i * F::bpp, k, c, a); }); \
+  }                                                                                                   \
+  template <class F, class M> void Level##_row(uint8_t* p, const uint8_t* s, int n, int a) {          \
+    blend_row<V, F, M>(p, s, n, a,                                                                    \
+                       [=](int i, int k) { Narrow##_row<F, M>(p + i * F::bpp, s + i * F::bpp, k, a); }); \
+  }                                                                                                   \
+  KX_BLEND_PAIRS(KX_RUNS_OF, Level)

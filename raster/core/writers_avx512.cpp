@@ -24,19 +24,5 @@ KX_VECTOR_TYPE(V512, __m512i, 64, _mm512, si512,
 #include "blend_kernels.h"
 
 namespace qrix {
-
-template <class F, class M> void avx512_run(uint8_t* p, int n, uint32_t c, int a) {
-  blend_run<V512, F, M>(p, n, c, a, [=](int i, int k) { avx2_run<F, M>(p + i * F::bpp, k, c, a); });
-}
-
-template <class F, class M> void avx512_row(uint8_t* p, const uint8_t* s, int n, int a) {
-  blend_row<V512, F, M>(p, s, n, a, [=](int i, int k) { avx2_row<F, M>(p + i * F::bpp, s + i * F::bpp, k, a); });
-}
-
-#define KX_AVX512_PAIR(F, M)                                    \
-  template void avx512_run<F, M>(uint8_t*, int, uint32_t, int); \
-  template void avx512_row<F, M>(uint8_t*, const uint8_t*, int, int);
-KX_BLEND_PAIRS(KX_AVX512_PAIR)
-#undef KX_AVX512_PAIR
-
+KX_WIDE_LEVEL(avx512, V512, avx2)
 }  // namespace qrix

@@ -15,11 +15,16 @@ template <class F, class M> constexpr bool kSse2 = std::is_same_v<M, ModeSolid> 
 // bound at SSE2 already).
 template <class F, class M> constexpr bool kWide = !std::is_same_v<M, ModeSolid> && F::bpp != 3;
 
-// X(format, mode) for each pair with wide runs.
-#define KX_BLEND_MODES(X, F) \
-  X(F, ModeHalf) X(F, ModeAdd) X(F, ModeSub) X(F, ModeInkAlpha) X(F, ModeMul) X(F, ModeRevSub) X(F, ModeAnd) X(F, ModeOr) X(F, ModeXor)
-#define KX_BLEND_PAIRS(X) \
-  KX_BLEND_MODES(X, Fmt565) KX_BLEND_MODES(X, Fmt555) KX_BLEND_MODES(X, FmtXRGB32) KX_BLEND_MODES(X, FmtARGB32)
+// X(level, format, mode) for each pair with wide runs.
+#define KX_BLEND_MODES(X, L, F)                                                                 \
+  X(L, F, ModeHalf) X(L, F, ModeAdd) X(L, F, ModeSub) X(L, F, ModeInkAlpha) X(L, F, ModeMul) \
+  X(L, F, ModeRevSub) X(L, F, ModeAnd) X(L, F, ModeOr) X(L, F, ModeXor)
+#define KX_BLEND_PAIRS(X, L) \
+  KX_BLEND_MODES(X, L, Fmt565) KX_BLEND_MODES(X, L, Fmt555) KX_BLEND_MODES(X, L, FmtXRGB32) KX_BLEND_MODES(X, L, FmtARGB32)
+// The instances of level L's run and row for one pair (sse2_run, sse2_row, ...).
+#define KX_RUNS_OF(L, F, M)                                    \
+  template void L##_run<F, M>(uint8_t*, int, uint32_t, int); \
+  template void L##_row<F, M>(uint8_t*, const uint8_t*, int, int);
 
 template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t colour, int alpha);
 template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* src, int n, int alpha);

@@ -108,16 +108,12 @@ template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, i
   }
 }
 
-#define KX_SSE2_PAIR(F, M)                                    \
-  template void sse2_run<F, M>(uint8_t*, int, uint32_t, int); \
-  template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
-KX_BLEND_PAIRS(KX_SSE2_PAIR)
-KX_SSE2_PAIR(Fmt565, ModeSolid)
-KX_SSE2_PAIR(Fmt555, ModeSolid)
-KX_SSE2_PAIR(FmtRGB24, ModeSolid)
-KX_SSE2_PAIR(FmtXRGB32, ModeSolid)
-KX_SSE2_PAIR(FmtARGB32, ModeSolid)
-#undef KX_SSE2_PAIR
+KX_BLEND_PAIRS(KX_RUNS_OF, sse2)
+KX_RUNS_OF(sse2, Fmt565, ModeSolid)
+KX_RUNS_OF(sse2, Fmt555, ModeSolid)
+KX_RUNS_OF(sse2, FmtRGB24, ModeSolid)
+KX_RUNS_OF(sse2, FmtXRGB32, ModeSolid)
+KX_RUNS_OF(sse2, FmtARGB32, ModeSolid)
 
 namespace {
 
