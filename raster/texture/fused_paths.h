@@ -1,6 +1,7 @@
 // Copy and per-texel alpha straight from texture to destination, for records without effects
 // or filtering: the same pixels as sampling into the line buffer and writing it out.
 #pragma once
+#include <emmintrin.h>
 #include <cstdint>
 #include "texture/output_writers.h"
 #include "texture/texel_format.h"
@@ -46,6 +47,60 @@ inline void walk(uint8_t* p, int n, int bpp, const TexView& tv, int32_t u, int32
     texel(p, px + intptr_t(v >> 16) * pitch + (u >> 16) * tbpp);
 }
 
+// Texel byte offsets of a walk across rows, four pixels at a time: (u >> 16) x bpp + (v >> 16) x
+// row step as one pmaddwd of 16-bit pairs, the same numbers the per-pixel form computes while the
+// coordinates stay inside a texture of at most 32767 x 32767 and the row step fits 16 signed bits.
+struct OffsetWalk {
+  __m128i U, V, dU, dV, mul;
+
+  static bool fits(const TexView& tv) {
+    const int32_t step = tv.row_step();
+    return tv.width <= 32767 && tv.height <= 32767 && step >= -32768 && step <= 32767;
+  }
+  OffsetWalk(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t rowStep, int tbpp) {
+    const uint32_t uu = uint32_t(u), vv = uint32_t(v), a = uint32_t(du), b = uint32_t(dv);
+    U = _mm_setr_epi32(int(uu), int(uu + a), int(uu + 2 * a), int(uu + 3 * a));
+    V = _mm_setr_epi32(int(vv), int(vv + b), int(vv + 2 * b), int(vv + 3 * b));
+    dU = _mm_set1_epi32(int(4 * a));
+    dV = _mm_set1_epi32(int(4 * b));
+    mul = _mm_set1_epi32(int(uint32_t(rowStep) << 16 | uint32_t(tbpp)));
+  }
+  // The next four offsets.
+  __m128i next() {
+    const __m128i xy = _mm_or_si128(_mm_srli_epi32(U, 16), _mm_and_si128(V, _mm_set1_epi32(int(0xFFFF0000u))));
+    U = _mm_add_epi32(U, dU);
+    V = _mm_add_epi32(V, dV);
+    return _mm_madd_epi16(xy, mul);
+  }
+};
+
+// The walk with its texel addresses from OffsetWalk (the caller has checked fits()).
+template <class Texel>
+inline void walk_offsets(uint8_t* p, int n, int bpp, const TexView& tv, int32_t u, int32_t v, int32_t du,
+                         int32_t dv, int tbpp, Texel texel) {
+  const uint8_t* const px = tv.pixels;
+  OffsetWalk w(u, v, du, dv, tv.row_step(), tbpp);
+  alignas(16) int32_t o[4];
+  int i = 0;
+  for (; i + 4 <= n; i += 4, p += 4 * bpp) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+    texel(p, px + o[0]);
+    texel(p + bpp, px + o[1]);
+    texel(p + 2 * bpp, px + o[2]);
+    texel(p + 3 * bpp, px + o[3]);
+  }
+  if (i < n) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+    for (int j = 0; i < n; ++i, ++j, p += bpp) texel(p, px + o[j]);
+  }
+}
+
+// SSE2 walks across rows for the pairs that have copy rows, the texels gathered four or eight
+// at a time; false where there is none (or the texture does not fit OffsetWalk).
+template <class T, class D, int Test>
+bool copy_walk_sse2(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv,
+                    const MaskKey& k, uint32_t maskNative);
+
 template <class T, class D, int Test, bool Fast>
 void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv, const MaskKey& k,
                 uint32_t maskNative, int rows, int32_t dstPitch) {
@@ -66,6 +121,14 @@ void fused_copy(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int3
       D::store(q, mask ? (Test == 2 ? maskNative : D::load(q)) : convert<T, D>(raw));
     }
   };
+  if constexpr (Fast) {
+    if (dv != 0 && OffsetWalk::fits(tv)) {
+      for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+        if (!copy_walk_sse2<T, D, Test>(p, n, tv, u, v, du, dv, k, maskNative))
+          walk_offsets(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
+      return;
+    }
+  }
   for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
     walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
 }
@@ -84,6 +147,13 @@ void fused_alpha(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int
     const uint32_t raw = FmtARGB32::load(s);
     if (!Test || raw != key) alpha_pixel<D>(q, raw);
   };
+  if constexpr (Fast) {
+    if (dv != 0 && OffsetWalk::fits(tv)) {
+      for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
+        walk_offsets(p, n, D::bpp, tv, u, v, du, dv, 4, texel);
+      return;
+    }
+  }
   for (int r = 0; r < rows; ++r, p += dstPitch, v = int32_t(uint32_t(v) + 65536u))
     walk(p, n, D::bpp, tv, u, v, du, dv, 4, texel);
 }

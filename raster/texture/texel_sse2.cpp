@@ -2,19 +2,18 @@
 // size) and the per-texel alpha blend into 32-bit destinations. Each gives exactly the bytes
 // of the per-texel path.
 #include <emmintrin.h>
+#include <cstring>
 #include "texture/fused_paths.h"
 
 namespace qrix::texel {
 
-template <class T, class D, int Test>
-bool copy_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, uint32_t maskNative, int rows,
-                   int32_t dstPitch, int32_t texPitch) {
-  constexpr bool wide = T::bpp == 4 && D::bpp == 4, narrow = T::code == D::code && T::bpp == 2;
-  if constexpr (!wide && !narrow) {
-    return false;
-  } else {
-    constexpr int per = 16 / T::bpp;
-    __m128i key, keep, fill, bits;
+// Sixteen bytes of texels written over sixteen of the destination by the copy's mask test.
+template <class T, class D, int Test> struct CopyGroup {
+  static constexpr bool wide = T::bpp == 4 && D::bpp == 4, narrow = T::code == D::code && T::bpp == 2;
+  static constexpr bool exists = wide || narrow;
+  __m128i key, keep, fill, bits;
+
+  CopyGroup(const MaskKey& k, uint32_t maskNative) {
     if constexpr (narrow) {
       key = _mm_set1_epi16(short(k.native));
       keep = _mm_set1_epi16(-1);
@@ -26,31 +25,99 @@ bool copy_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, uint
       fill = _mm_set1_epi32(int(maskNative));
       bits = _mm_set1_epi32(-1);
     }
+  }
+  void put(uint8_t* p, __m128i sv) const {
+    const __m128i c = _mm_and_si128(sv, bits);
+    __m128i out = c;
+    if constexpr (Test != 0) {
+      const __m128i m = narrow ? _mm_cmpeq_epi16(sv, key) : _mm_cmpeq_epi32(_mm_and_si128(sv, keep), key);
+      if constexpr (Test == 1) {
+        const int mm = _mm_movemask_epi8(m);
+        if (mm == 0xFFFF) return;  // all mask texels: the destination is neither read nor written
+        if (mm) out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
+      } else {
+        out = _mm_or_si128(_mm_and_si128(m, fill), _mm_andnot_si128(m, c));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+  }
+  // One texel the per-pixel way (row ends).
+  static void one(uint8_t* p, const uint8_t* s, const MaskKey& k, uint32_t maskNative) {
+    const uint32_t raw = T::load(s);
+    if (Test == 0 || ((raw ^ k.native) & k.keep) != 0) D::store(p, convert<T, D>(raw));
+    else if (Test == 2) D::store(p, maskNative);
+  }
+};
+
+template <class T, class D, int Test>
+bool copy_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, uint32_t maskNative, int rows,
+                   int32_t dstPitch, int32_t texPitch) {
+  using G = CopyGroup<T, D, Test>;
+  if constexpr (!G::exists) {
+    return false;
+  } else {
+    constexpr int per = 16 / T::bpp;
+    const G g(k, maskNative);
     for (int r = 0; r < rows; ++r, p0 += dstPitch, s0 += texPitch) {
       uint8_t* p = p0;
       const uint8_t* s = s0;
       int i = 0;
-      for (; i + per <= n; i += per, s += 16, p += 16) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i c = _mm_and_si128(sv, bits);
-        __m128i out = c;
-        if constexpr (Test != 0) {
-          const __m128i m = narrow ? _mm_cmpeq_epi16(sv, key) : _mm_cmpeq_epi32(_mm_and_si128(sv, keep), key);
-          if constexpr (Test == 1) {
-            const int mm = _mm_movemask_epi8(m);
-            if (mm == 0xFFFF) continue;  // all mask texels: the destination is neither read nor written
-            if (mm) out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
-          } else {
-            out = _mm_or_si128(_mm_and_si128(m, fill), _mm_andnot_si128(m, c));
-          }
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+      for (; i + per <= n; i += per, s += 16, p += 16) g.put(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+      for (; i < n; ++i, s += T::bpp, p += D::bpp) G::one(p, s, k, maskNative);
+    }
+    return true;
+  }
+}
+
+inline __m128i load32(const uint8_t* s) {
+  int32_t v;
+  std::memcpy(&v, s, 4);
+  return _mm_cvtsi32_si128(v);
+}
+inline int load16(const uint8_t* s) {
+  uint16_t v;
+  std::memcpy(&v, s, 2);
+  return v;
+}
+
+template <class T, class D, int Test>
+bool copy_walk_sse2(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv,
+                    const MaskKey& k, uint32_t maskNative) {
+  using G = CopyGroup<T, D, Test>;
+  if constexpr (!G::exists) {
+    return false;
+  } else {
+    const G g(k, maskNative);
+    const uint8_t* const px = tv.pixels;
+    OffsetWalk w(u, v, du, dv, tv.row_step(), T::bpp);
+    alignas(16) int32_t o[8];
+    int i = 0;
+    if constexpr (G::narrow) {
+      for (; i + 8 <= n; i += 8, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+        _mm_store_si128(reinterpret_cast<__m128i*>(o + 4), w.next());
+        __m128i t = _mm_cvtsi32_si128(load16(px + o[0]));
+        t = _mm_insert_epi16(t, load16(px + o[1]), 1);
+        t = _mm_insert_epi16(t, load16(px + o[2]), 2);
+        t = _mm_insert_epi16(t, load16(px + o[3]), 3);
+        t = _mm_insert_epi16(t, load16(px + o[4]), 4);
+        t = _mm_insert_epi16(t, load16(px + o[5]), 5);
+        t = _mm_insert_epi16(t, load16(px + o[6]), 6);
+        t = _mm_insert_epi16(t, load16(px + o[7]), 7);
+        g.put(p, t);
       }
-      for (; i < n; ++i, s += T::bpp, p += D::bpp) {
-        const uint32_t raw = T::load(s);
-        if (Test == 0 || ((raw ^ k.native) & k.keep) != 0) D::store(p, convert<T, D>(raw));
-        else if (Test == 2) D::store(p, maskNative);
+    } else {
+      for (; i + 4 <= n; i += 4, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+        const __m128i ab = _mm_unpacklo_epi32(load32(px + o[0]), load32(px + o[1]));
+        const __m128i cd = _mm_unpacklo_epi32(load32(px + o[2]), load32(px + o[3]));
+        g.put(p, _mm_unpacklo_epi64(ab, cd));
       }
+    }
+    // The last few: the walk's next offsets, one texel at a time.
+    while (i < n) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+      for (int j = 0; j < 4 && i < n; ++j, ++i, p += D::bpp) G::one(p, px + o[j], k, maskNative);
     }
     return true;
   }
@@ -142,30 +209,22 @@ bool alpha_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, int
 }
 
 // Every instantiation the tables name.
-#define KX_COPY_ROW_ARGS uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, int32_t
-#define KX_TEXEL_COPY_ROWS(T) \
-  template bool copy_row_sse2<T, Fmt565, 0>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, Fmt565, 1>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, Fmt565, 2>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, Fmt555, 0>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, Fmt555, 1>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, Fmt555, 2>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtRGB24, 0>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtRGB24, 1>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtRGB24, 2>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtXRGB32, 0>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtXRGB32, 1>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtXRGB32, 2>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtARGB32, 0>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtARGB32, 1>(KX_COPY_ROW_ARGS); \
-  template bool copy_row_sse2<T, FmtARGB32, 2>(KX_COPY_ROW_ARGS);
-KX_TEXEL_COPY_ROWS(Fmt565)
-KX_TEXEL_COPY_ROWS(Fmt555)
-KX_TEXEL_COPY_ROWS(FmtRGB24)
-KX_TEXEL_COPY_ROWS(FmtXRGB32)
-KX_TEXEL_COPY_ROWS(FmtARGB32)
-#undef KX_TEXEL_COPY_ROWS
-#undef KX_COPY_ROW_ARGS
+#define KX_COPY_PAIR(T, D, Test)                                                                               \
+  template bool copy_row_sse2<T, D, Test>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, \
+                                          int32_t);                                                            \
+  template bool copy_walk_sse2<T, D, Test>(uint8_t*, int, const TexView&, int32_t, int32_t, int32_t, int32_t,  \
+                                           const MaskKey&, uint32_t);
+#define KX_COPY_DEST(T, D) KX_COPY_PAIR(T, D, 0) KX_COPY_PAIR(T, D, 1) KX_COPY_PAIR(T, D, 2)
+#define KX_COPY_TEXTURE(T) \
+  KX_COPY_DEST(T, Fmt565) KX_COPY_DEST(T, Fmt555) KX_COPY_DEST(T, FmtRGB24) KX_COPY_DEST(T, FmtXRGB32) KX_COPY_DEST(T, FmtARGB32)
+KX_COPY_TEXTURE(Fmt565)
+KX_COPY_TEXTURE(Fmt555)
+KX_COPY_TEXTURE(FmtRGB24)
+KX_COPY_TEXTURE(FmtXRGB32)
+KX_COPY_TEXTURE(FmtARGB32)
+#undef KX_COPY_TEXTURE
+#undef KX_COPY_DEST
+#undef KX_COPY_PAIR
 
 template bool alpha_row_sse2<Fmt565, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
 template bool alpha_row_sse2<Fmt565, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
