@@ -11,6 +11,7 @@ namespace qrix::texel {
 template <class T, class D, int Test> struct CopyGroup {
   static constexpr bool wide = T::bpp == 4 && D::bpp == 4, narrow = T::code == D::code && T::bpp == 2;
   static constexpr bool exists = wide || narrow;
+  static constexpr int tbpp = T::bpp, dbpp = D::bpp;
   __m128i key, keep, fill, bits;
 
   CopyGroup(const MaskKey& k, uint32_t maskNative) {
@@ -32,9 +33,9 @@ template <class T, class D, int Test> struct CopyGroup {
     if constexpr (Test != 0) {
       const __m128i m = narrow ? _mm_cmpeq_epi16(sv, key) : _mm_cmpeq_epi32(_mm_and_si128(sv, keep), key);
       if constexpr (Test == 1) {
-        const int mm = _mm_movemask_epi8(m);
-        if (mm == 0xFFFF) return;  // all mask texels: the destination is neither read nor written
-        if (mm) out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
+        // Mask texels keep the destination: read and written back, without a jump (the edges
+        // of a sprite come in every pattern).
+        out = _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), _mm_andnot_si128(m, c));
       } else {
         out = _mm_or_si128(_mm_and_si128(m, fill), _mm_andnot_si128(m, c));
       }
@@ -43,28 +44,28 @@ template <class T, class D, int Test> struct CopyGroup {
   }
   // One texel the per-pixel way (row ends).
   static void one(uint8_t* p, const uint8_t* s, const MaskKey& k, uint32_t maskNative) {
-    const uint32_t raw = T::load(s);
-    if (Test == 0 || ((raw ^ k.native) & k.keep) != 0) D::store(p, convert<T, D>(raw));
-    else if (Test == 2) D::store(p, maskNative);
+    copy_texel<T, D, Test>(p, s, k, maskNative);
   }
 };
 
+// n texels one after another from s (unscaled).
+template <class G> inline void unit_row(const G& g, uint8_t* p, const uint8_t* s, int n, const MaskKey& k,
+                                        uint32_t maskNative) {
+  constexpr int per = 16 / G::tbpp;
+  int i = 0;
+  for (; i + per <= n; i += per, s += 16, p += 16) g.put(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  for (; i < n; ++i, s += G::tbpp, p += G::dbpp) G::one(p, s, k, maskNative);
+}
+
 template <class T, class D, int Test>
-bool copy_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, uint32_t maskNative, int rows,
+bool copy_row_sse2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative, int rows,
                    int32_t dstPitch, int32_t texPitch) {
   using G = CopyGroup<T, D, Test>;
   if constexpr (!G::exists) {
     return false;
   } else {
-    constexpr int per = 16 / T::bpp;
     const G g(k, maskNative);
-    for (int r = 0; r < rows; ++r, p0 += dstPitch, s0 += texPitch) {
-      uint8_t* p = p0;
-      const uint8_t* s = s0;
-      int i = 0;
-      for (; i + per <= n; i += per, s += 16, p += 16) g.put(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-      for (; i < n; ++i, s += T::bpp, p += D::bpp) G::one(p, s, k, maskNative);
-    }
+    for (int r = 0; r < rows; ++r, p += dstPitch, s += texPitch) unit_row(g, p, s, n, k, maskNative);
     return true;
   }
 }
@@ -80,47 +81,71 @@ inline int load16(const uint8_t* s) {
   return v;
 }
 
-template <class T, class D, int Test>
-bool copy_walk_sse2(uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du, int32_t dv,
-                    const MaskKey& k, uint32_t maskNative) {
-  using G = CopyGroup<T, D, Test>;
-  if constexpr (!G::exists) {
-    return false;
-  } else {
-    const G g(k, maskNative);
-    const uint8_t* const px = tv.pixels;
-    OffsetWalk w(u, v, du, dv, tv.row_step(), T::bpp);
-    alignas(16) int32_t o[8];
-    int i = 0;
-    if constexpr (G::narrow) {
-      for (; i + 8 <= n; i += 8, p += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
-        _mm_store_si128(reinterpret_cast<__m128i*>(o + 4), w.next());
-        __m128i t = _mm_cvtsi32_si128(load16(px + o[0]));
-        t = _mm_insert_epi16(t, load16(px + o[1]), 1);
-        t = _mm_insert_epi16(t, load16(px + o[2]), 2);
-        t = _mm_insert_epi16(t, load16(px + o[3]), 3);
-        t = _mm_insert_epi16(t, load16(px + o[4]), 4);
-        t = _mm_insert_epi16(t, load16(px + o[5]), 5);
-        t = _mm_insert_epi16(t, load16(px + o[6]), 6);
-        t = _mm_insert_epi16(t, load16(px + o[7]), 7);
-        g.put(p, t);
-      }
-    } else {
-      for (; i + 4 <= n; i += 4, p += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
-        const __m128i ab = _mm_unpacklo_epi32(load32(px + o[0]), load32(px + o[1]));
-        const __m128i cd = _mm_unpacklo_epi32(load32(px + o[2]), load32(px + o[3]));
-        g.put(p, _mm_unpacklo_epi64(ab, cd));
-      }
-    }
-    // The last few: the walk's next offsets, one texel at a time.
-    while (i < n) {
+// A walk across rows, the texels gathered into groups by their OffsetWalk offsets.
+template <class G>
+inline void gather_walk(const G& g, uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du,
+                        int32_t dv, const MaskKey& k, uint32_t maskNative) {
+  const uint8_t* const px = tv.pixels;
+  OffsetWalk w(u, v, du, dv, tv.row_step(), G::tbpp);
+  alignas(16) int32_t o[8];
+  int i = 0;
+  if constexpr (G::narrow) {
+    for (; i + 8 <= n; i += 8, p += 16) {
       _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
-      for (int j = 0; j < 4 && i < n; ++j, ++i, p += D::bpp) G::one(p, px + o[j], k, maskNative);
+      _mm_store_si128(reinterpret_cast<__m128i*>(o + 4), w.next());
+      __m128i t = _mm_cvtsi32_si128(load16(px + o[0]));
+      t = _mm_insert_epi16(t, load16(px + o[1]), 1);
+      t = _mm_insert_epi16(t, load16(px + o[2]), 2);
+      t = _mm_insert_epi16(t, load16(px + o[3]), 3);
+      t = _mm_insert_epi16(t, load16(px + o[4]), 4);
+      t = _mm_insert_epi16(t, load16(px + o[5]), 5);
+      t = _mm_insert_epi16(t, load16(px + o[6]), 6);
+      t = _mm_insert_epi16(t, load16(px + o[7]), 7);
+      g.put(p, t);
     }
-    return true;
+  } else {
+    for (; i + 4 <= n; i += 4, p += 16) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+      const __m128i ab = _mm_unpacklo_epi32(load32(px + o[0]), load32(px + o[1]));
+      const __m128i cd = _mm_unpacklo_epi32(load32(px + o[2]), load32(px + o[3]));
+      g.put(p, _mm_unpacklo_epi64(ab, cd));
+    }
   }
+  // The last few: the walk's next offsets, one texel at a time.
+  while (i < n) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+    for (int j = 0; j < 4 && i < n; ++j, ++i, p += G::dbpp) G::one(p, px + o[j], k, maskNative);
+  }
+}
+
+template <class T, class D, int Test>
+int copy_spans_sse2(const Buffer& dst, const SpanRecord* spans, int count, const TexView& tv, const MaskKey& k,
+                    uint32_t maskNative, bool inside) {
+  using G = CopyGroup<T, D, Test>;
+  const G g(k, maskNative);
+  const bool offsets = OffsetWalk::fits(tv);
+  const auto texel = [&](uint8_t* q, const uint8_t* s) { G::one(q, s, k, maskNative); };
+  for (int i = 0; i < count; ++i) {
+    const SpanRecord& s = spans[i];
+    const int n = s.xRight - s.xLeft;
+    if (n < 1) continue;
+    if (!inside && !walk_inside(tv, s.uLeft, s.vLeft, s.uStep, s.vStep, n)) return i;
+    uint8_t* p = dst.row(s.y) + intptr_t(s.xLeft) * D::bpp;
+    const int32_t u = s.uLeft, v = s.vLeft, du = s.uStep, dv = s.vStep;
+    if constexpr (G::exists) {
+      if (dv == 0 && du == 65536) {
+        unit_row(g, p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative);
+        continue;
+      }
+      if (dv != 0 && offsets) {
+        gather_walk(g, p, n, tv, u, v, du, dv, k, maskNative);
+        continue;
+      }
+    }
+    if (dv != 0 && offsets) walk_offsets(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
+    else walk(p, n, D::bpp, tv, u, v, du, dv, T::bpp, texel);
+  }
+  return count;
 }
 
 // 32-bit destinations: d + (t - d) x A >> 8 per channel as (t x A + d x (256 - A)) >> 8, which
@@ -212,8 +237,8 @@ bool alpha_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, int
 #define KX_COPY_PAIR(T, D, Test)                                                                               \
   template bool copy_row_sse2<T, D, Test>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, \
                                           int32_t);                                                            \
-  template bool copy_walk_sse2<T, D, Test>(uint8_t*, int, const TexView&, int32_t, int32_t, int32_t, int32_t,  \
-                                           const MaskKey&, uint32_t);
+  template int copy_spans_sse2<T, D, Test>(const Buffer&, const SpanRecord*, int, const TexView&, const MaskKey&, \
+                                           uint32_t, bool);
 #define KX_COPY_DEST(T, D) KX_COPY_PAIR(T, D, 0) KX_COPY_PAIR(T, D, 1) KX_COPY_PAIR(T, D, 2)
 #define KX_COPY_TEXTURE(T) \
   KX_COPY_DEST(T, Fmt565) KX_COPY_DEST(T, Fmt555) KX_COPY_DEST(T, FmtRGB24) KX_COPY_DEST(T, FmtXRGB32) KX_COPY_DEST(T, FmtARGB32)

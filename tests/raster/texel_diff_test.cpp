@@ -17,6 +17,20 @@ using qrix::SpanRecord;
 
 constexpr int kGuard = 16;
 
+// A kernel level at random: the plain loops, SSE2, or AVX2 where the CPU has it.
+const char* random_level(std::mt19937& rng) {
+  static const char* const names[] = {"plain", "sse2", "avx2"};
+  const int level = int(rng() % (qrix::texel::cpu_has_avx2() ? 3 : 2));
+  g_raster.sse2 = level > 0;
+  qrix::texel::g_lines.avx2 = level == 2;
+  return names[level];
+}
+
+void restore_level() {
+  g_raster.sse2 = true;
+  qrix::texel::g_lines.avx2 = qrix::texel::cpu_has_avx2();
+}
+
 struct RandomTexture {
   std::vector<uint8_t> mem;
   SurfaceDesc desc{};
@@ -28,7 +42,9 @@ RandomTexture random_texture(std::mt19937& rng, int f, int w, int h) {
   RandomTexture t;
   const int bpp = texref::bpp_of(f);
   int pitch = w * bpp + int(rng() % 3) * 4;
-  if (rng() % 3 == 0) {
+  if (rng() % 64 == 0) {
+    pitch = 32768 + 4 * int(rng() % 4);  // rows too far apart for 16-bit offsets
+  } else if (rng() % 3 == 0) {
     pitch = 1;
     while (pitch < w * bpp) pitch <<= 1;
   }
@@ -144,8 +160,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
   Canvas got(rng, W, H, c.dest);
   const Canvas before = got;
   Canvas want = got;
-  const bool sse2 = rng() % 2;
-  g_raster.sse2 = sse2;
+  const char* const level = random_level(rng);
   g_raster.mmx = c.mmx;
   texref::Texture rt{c.texture, tex.desc.width, tex.desc.height, tex.desc.pitch, tex.desc.pitchShift,
                      tex.mem.data(), uint32_t(tex.desc.maskColour), false};
@@ -164,11 +179,11 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
     if (viaLines.mem != got.mem) {
       ADD_FAILURE() << "the direct path and the line buffers disagree: texture " << c.texture << ", destination "
                     << c.dest << ", mask " << rec.maskFlag << " compression " << rec.maskCompression << " mode "
-                    << rec.outputMode << " sse2 " << sse2;
+                    << rec.outputMode << " level " << level;
       return false;
     }
   }
-  g_raster.sse2 = true;
+  restore_level();
   g_raster.mmx = 0;
   changed += got.mem != before.mem;
   if (got.mem == want.mem) return true;
@@ -178,7 +193,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
                 << std::hex << tex.desc.maskColour << std::dec << ", destination " << c.dest << ", mask "
                 << rec.maskFlag << " filter " << rec.filterFlag << " compression " << rec.maskCompression
                 << " mode " << rec.outputMode << " level " << rec.outputLevel << " gouraud " << rec.gouraud
-                << " first effect " << rec.effects[0].code << " sse2 " << sse2 << " mmx " << c.mmx << ": byte "
+                << " first effect " << rec.effects[0].code << " level " << level << " mmx " << c.mmx << ": byte "
                 << at << " of " << got.mem.size() << " is " << int(got.mem[at]) << " not " << int(want.mem[at]);
   return false;
 }
@@ -252,8 +267,7 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             }
             TexelPipeline general = rec;
             TPD_AddTexelEffect(&general, 8, nullptr, nullptr, 0, 0, 0, 0);
-            const bool sse2 = rng() % 2;
-            g_raster.sse2 = sse2;
+            const char* const level = random_level(rng);
             Canvas block(rng, 48, 24, d);
             const Canvas before = block;
             Canvas rows = block, viaLines = block;
@@ -261,12 +275,12 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             qrix::texel::draw_textured_spans({rows.origin(), rows.pitch, d}, &tex.desc, spans.data(), h, &rec);
             qrix::texel::draw_textured_spans({viaLines.origin(), viaLines.pitch, d}, &tex.desc, spans.data(), h,
                                              &general);
-            g_raster.sse2 = true;
+            restore_level();
             changed += block.mem != before.mem;
             ASSERT_TRUE(block.mem == rows.mem && block.mem == viaLines.mem)
                 << "texture " << t << " " << tex.desc.width << "x" << tex.desc.height << " pitch " << tex.desc.pitch
                 << " shift " << tex.desc.pitchShift << ", destination " << d << ", mask " << mask << " compression "
-                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") sse2 " << sse2
+                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") level " << level
                 << (block.mem == rows.mem ? ": spans agree, line buffers differ" : ": spans differ");
           }
   EXPECT_GT(changed, cases * 3 / 4);
