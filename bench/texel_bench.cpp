@@ -1,6 +1,7 @@
 // The texel pipeline against Allegro 4.4 and pixman, on the same pixel buffers: affine-textured
 // quads (quad3d POLYTYPE_ATEX, ATEX_MASK), unscaled sprites (draw_sprite, pixman OVER from
-// a8r8g8b8) and rotated, scaled sprites with bilinear filtering (pixman's affine transform).
+// a8r8g8b8), masked sprites turned and scaled (pivot_scaled_sprite) and rotated, scaled sprites
+// with bilinear filtering (pixman's affine transform).
 #define ALLEGRO_NO_MAGIC_MAIN
 #define ALLEGRO_NO_FIX_CLASS
 #include <allegro.h>
@@ -206,6 +207,36 @@ void SpritePixman(benchmark::State& st, int w, int h, int format) {
   }
 }
 
+// Masked sprites turned and scaled about their centres (the demo game's ship): ours as sprite
+// quads, Allegro's pivot_scaled_sprite.
+constexpr int kRotated = 10000;
+
+void RotatedOurs(benchmark::State& st, int w, int h, int format) {
+  Target& t = target(w, h, format);
+  Sprite& s = sprite(format);
+  const auto qs = quads(w, h, kRotated, 0.75, 1.5, 11);
+  TexelPipeline* r = TPD_BuildSpriteDrawMode(1, int(0xFFFFFFFF), 0, 0);
+  t.bind_ours();
+  for (auto _ : st) {
+    for (const Quad& q : qs)
+      QRIX_DrawSpriteQuad(s.desc, q.x[0], q.y[0], kU[0], kV[0], q.x[1], q.y[1], kU[1], kV[1], q.x[2], q.y[2], kU[2],
+                          kV[2], q.x[3], q.y[3], kU[3], kV[3], r, 0);
+    benchmark::ClobberMemory();
+  }
+  TPD_Free(r);
+}
+
+void RotatedAllegro(benchmark::State& st, int w, int h, int format) {
+  Target& t = target(w, h, format);
+  Sprite& s = sprite(format);
+  const auto qs = quads(w, h, kRotated, 0.75, 1.5, 11);
+  for (auto _ : st) {
+    for (const Quad& q : qs)
+      pivot_scaled_sprite(t.bmp, s.bmp, int(q.cx), int(q.cy), 32, 32, ftofix(q.angle * 128 / M_PI), ftofix(q.scale));
+    benchmark::ClobberMemory();
+  }
+}
+
 // Rotated sprites at twice their size, bilinear.
 constexpr int kFiltered = 1000;
 
@@ -274,6 +305,8 @@ bool registered = [] {
       reg("Texel.SpriteMasked64x1e5" + tail + "/allegro", [=](benchmark::State& st) { SpriteAllegro(st, w, h, format); });
       reg("Texel.SpriteAlpha64x1e5" + tail + "/ours", [=](benchmark::State& st) { SpriteOurs(st, w, h, format, true); });
       reg("Texel.SpriteAlpha64x1e5" + tail + "/pixman", [=](benchmark::State& st) { SpritePixman(st, w, h, format); });
+      reg("Texel.SpriteRotated64x1e4" + tail + "/ours", [=](benchmark::State& st) { RotatedOurs(st, w, h, format); });
+      reg("Texel.SpriteRotated64x1e4" + tail + "/allegro", [=](benchmark::State& st) { RotatedAllegro(st, w, h, format); });
       reg("Texel.BilinearRotated128x1e3" + tail + "/ours", [=](benchmark::State& st) { FilteredOurs(st, w, h, format); });
       reg("Texel.BilinearRotated128x1e3" + tail + "/pixman", [=](benchmark::State& st) { FilteredPixman(st, w, h, format); });
     }

@@ -49,17 +49,24 @@ template <class D, int L, size_t... M> constexpr void fill_writers(PipelineTable
   t.alpha[D::code] = &write_alpha<D>;
 }
 
-template <class T> constexpr void fill_samplers(PipelineTables& t) {
+template <class T, int L> constexpr void fill_samplers(PipelineTables& t) {
   t.sampler[T::code][0][0] = &sample_nearest<T, false>;
   t.sampler[T::code][0][1] = &sample_nearest<T, true>;
-  t.sampler[T::code][1][0] = &sample_bilinear<T, false, false>;
-  t.sampler[T::code][1][1] = &sample_bilinear<T, true, false>;
-  t.sampler[T::code][2][0] = &sample_bilinear<T, false, true>;
-  t.sampler[T::code][2][1] = &sample_bilinear<T, true, true>;
+  if constexpr (L > kPlain && T::bpp == 4) {
+    t.sampler[T::code][1][0] = &sample_bilinear_sse2<T, false, false>;
+    t.sampler[T::code][1][1] = &sample_bilinear_sse2<T, true, false>;
+    t.sampler[T::code][2][0] = &sample_bilinear_sse2<T, false, true>;
+    t.sampler[T::code][2][1] = &sample_bilinear_sse2<T, true, true>;
+  } else {
+    t.sampler[T::code][1][0] = &sample_bilinear<T, false, false>;
+    t.sampler[T::code][1][1] = &sample_bilinear<T, true, false>;
+    t.sampler[T::code][2][0] = &sample_bilinear<T, false, true>;
+    t.sampler[T::code][2][1] = &sample_bilinear<T, true, true>;
+  }
 }
 
 template <class T, int L, size_t... D> constexpr void fill_texture(PipelineTables& t, std::index_sequence<D...>) {
-  fill_samplers<T>(t);
+  fill_samplers<T, L>(t);
   (fill_fused<T, std::tuple_element_t<D, Formats>, L>(t), ...);
 }
 

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #include <cstring>
 #include "texture/fused_paths.h"
+#include "texture/samplers.h"
 
 namespace qrix::texel {
 
@@ -233,6 +234,67 @@ bool alpha_row_sse2(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k, int
   }
 }
 
+// Bilinear filtering of four 32-bit neighbours per channel, exactly as lerp_texel: across with
+// fx, then down with fy. Each step is one pmaddwd on interleaved (a, b) channel pairs: MMX
+// weights a x (255 - f) + b x f, plain ones (b - a) x f (then a + that >> 8, arithmetic: the
+// floor the packed-lane form gives).
+template <bool Mmx> struct Bilinear {
+  static __m128i weights(uint32_t f) {
+    return _mm_set1_epi32(int(f << 16 | (Mmx ? 255 - f : (0x10000 - f) & 0xFFFF)));
+  }
+  // pairs: 16-bit (a, b) per 32-bit lane; the four results as 32-bit lanes.
+  static __m128i lerp(__m128i pairs, __m128i w) {
+    const __m128i m = _mm_madd_epi16(pairs, w);
+    if constexpr (Mmx) return _mm_srli_epi32(m, 8);
+    else return _mm_add_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0xFFFF)), _mm_srai_epi32(m, 8));
+  }
+  // n: (top left, bottom left, top right, bottom right) as 32-bit lanes.
+  static uint32_t texel(__m128i n, uint32_t fx, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ab = _mm_unpacklo_epi8(n, _mm_unpackhi_epi64(n, n));  // TL TR, BL BR byte pairs
+    const __m128i w = weights(fx);
+    const __m128i top = lerp(_mm_unpacklo_epi8(ab, zero), w), bottom = lerp(_mm_unpackhi_epi8(ab, zero), w);
+    const __m128i tb = _mm_unpacklo_epi16(_mm_packs_epi32(top, top), _mm_packs_epi32(bottom, bottom));
+    const __m128i c = lerp(tb, weights(fy));
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, c), zero)));
+  }
+};
+
+template <class F, bool Compress, bool Mmx>
+int sample_bilinear_sse2(const TexView& t, const MaskKey& k, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                         uint32_t* out, Run* runs, int& nruns) {
+  static_assert(F::bpp == 4);
+  const __m128i rkeep = _mm_set1_epi32(int(k.rkeep)), rkey = _mm_set1_epi32(int(k.reduced & k.rkeep));
+  int m = 0, r = 0;
+  bool open = false;
+  for (int i = 0; i < n; ++i, u = int32_t(uint32_t(u) + uint32_t(du)), v = int32_t(uint32_t(v) + uint32_t(dv))) {
+    const int32_t x = t.cx(u), y = t.cy(v);
+    const uint8_t* r0 = t.row(y);
+    if constexpr (Compress) {
+      if (is_mask<F>(F::load(r0 + x * 4), k)) {
+        open = false;
+        continue;
+      }
+      if (!open) runs[r++] = {i, 0}, open = true;
+      ++runs[r - 1].length;
+    }
+    const int32_t x1 = x + 1 < t.width ? x + 1 : x, y1 = y + 1 < t.height ? y + 1 : y;
+    const uint8_t* r1 = t.row(y1);
+    const __m128i left = _mm_unpacklo_epi32(load32(r0 + x * 4), load32(r1 + x * 4));
+    const __m128i right = _mm_unpacklo_epi32(load32(r0 + x1 * 4), load32(r1 + x1 * 4));
+    __m128i nb = _mm_unpacklo_epi64(left, right);
+    // A neighbour of the mask colour counts as 0.
+    nb = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nb, rkeep), rkey), nb);
+    out[m++] = Bilinear<Mmx>::texel(nb, (uint32_t(u) >> 8) & 255, (uint32_t(v) >> 8) & 255);
+  }
+  if constexpr (!Compress) {
+    runs[0] = {0, n};
+    r = 1;
+  }
+  nruns = r;
+  return m;
+}
+
 // Every instantiation the tables name.
 #define KX_COPY_PAIR(T, D, Test)                                                                               \
   template bool copy_row_sse2<T, D, Test>(uint8_t*, const uint8_t*, int, const MaskKey&, uint32_t, int, int32_t, \
@@ -261,5 +323,18 @@ template bool alpha_row_sse2<FmtXRGB32, false>(uint8_t*, const uint8_t*, int, co
 template bool alpha_row_sse2<FmtXRGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
 template bool alpha_row_sse2<FmtARGB32, false>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
 template bool alpha_row_sse2<FmtARGB32, true>(uint8_t*, const uint8_t*, int, const MaskKey&, int, int32_t, int32_t);
+
+#define KX_BILINEAR(F)                                                                                       \
+  template int sample_bilinear_sse2<F, false, false>(const TexView&, const MaskKey&, int32_t, int32_t, int32_t,   \
+                                                     int32_t, int, uint32_t*, Run*, int&);                       \
+  template int sample_bilinear_sse2<F, true, false>(const TexView&, const MaskKey&, int32_t, int32_t, int32_t,    \
+                                                    int32_t, int, uint32_t*, Run*, int&);                        \
+  template int sample_bilinear_sse2<F, false, true>(const TexView&, const MaskKey&, int32_t, int32_t, int32_t,    \
+                                                    int32_t, int, uint32_t*, Run*, int&);                        \
+  template int sample_bilinear_sse2<F, true, true>(const TexView&, const MaskKey&, int32_t, int32_t, int32_t,     \
+                                                   int32_t, int, uint32_t*, Run*, int&);
+KX_BILINEAR(FmtXRGB32)
+KX_BILINEAR(FmtARGB32)
+#undef KX_BILINEAR
 
 }  // namespace qrix::texel
