@@ -109,6 +109,14 @@ inline void walk_offsets(uint8_t* p, int n, int bpp, const TexView& tv, int32_t 
   }
 }
 
+// The destination of the span after next on its way into the cache (each span is a new row).
+template <int Bpp> inline void prefetch_span(const Buffer& dst, const SpanRecord* spans, int i, int count) {
+  if (i + 2 >= count) return;
+  const SpanRecord& a = spans[i + 2];
+  const uint8_t* q = dst.row(a.y) + intptr_t(a.xLeft) * Bpp;
+  for (int b = 0; b < (a.xRight - a.xLeft) * Bpp; b += 64) _mm_prefetch(reinterpret_cast<const char*>(q + b), _MM_HINT_T0);
+}
+
 // The copy over a list of spans (a FusedSpansFn): SSE2 rows for unscaled spans, walks across
 // rows with OffsetWalk, the texels gathered into SSE2 groups where the pair has copy rows.
 template <class T, class D, int Test>

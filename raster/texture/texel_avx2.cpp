@@ -82,6 +82,7 @@ KX_AVX2 int copy_spans8(const Buffer& dst, const SpanRecord* spans, int count, c
     if (!inside && !walk_inside(tv, s.uLeft, s.vLeft, s.uStep, s.vStep, n)) return i;
     uint8_t* p = dst.row(s.y) + intptr_t(s.xLeft) * 4;
     const int32_t u = s.uLeft, v = s.vLeft, du = s.uStep, dv = s.vStep;
+    prefetch_span<4>(dst, spans, i, count);
     if (dv == 0 && du == 65536) {
       unit_row8<G, T, D, Test>(g, p, tv.row(v >> 16) + (u >> 16) * 4, n, k, maskNative);
       continue;
@@ -102,6 +103,17 @@ KX_AVX2 int copy_spans8(const Buffer& dst, const SpanRecord* spans, int count, c
       g.put(p, _mm256_i32gather_epi32(px, o, 1));
       U = _mm256_add_epi32(U, dU);
       V = _mm256_add_epi32(V, dV);
+    }
+    if (j == n) continue;
+    if (n >= 8) {
+      // The last group ends at the span's end and overlaps the one before: writing a pixel
+      // twice gives what writing it once does (a mask texel keeps what is there either way).
+      const uint32_t back = uint32_t(n - 8 - j);
+      U = _mm256_add_epi32(U, _mm256_set1_epi32(int(uint32_t(du) * back)));
+      V = _mm256_add_epi32(V, _mm256_set1_epi32(int(uint32_t(dv) * back)));
+      o = _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(U, 16), _mm256_and_si256(V, high)), mul);
+      g.put(p + 4 * intptr_t(int32_t(back)), _mm256_i32gather_epi32(px, o, 1));
+      continue;
     }
     alignas(32) int32_t off[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(off), o);

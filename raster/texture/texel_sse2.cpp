@@ -86,12 +86,11 @@ inline int load16(const uint8_t* s) {
 template <class G>
 inline void gather_walk(const G& g, uint8_t* p, int n, const TexView& tv, int32_t u, int32_t v, int32_t du,
                         int32_t dv, const MaskKey& k, uint32_t maskNative) {
+  constexpr int per = 16 / G::tbpp;
   const uint8_t* const px = tv.pixels;
-  OffsetWalk w(u, v, du, dv, tv.row_step(), G::tbpp);
   alignas(16) int32_t o[8];
-  int i = 0;
-  if constexpr (G::narrow) {
-    for (; i + 8 <= n; i += 8, p += 16) {
+  const auto group = [&](OffsetWalk& w, uint8_t* q) {
+    if constexpr (G::narrow) {
       _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 4), w.next());
       __m128i t = _mm_cvtsi32_si128(load16(px + o[0]));
@@ -102,21 +101,30 @@ inline void gather_walk(const G& g, uint8_t* p, int n, const TexView& tv, int32_
       t = _mm_insert_epi16(t, load16(px + o[5]), 5);
       t = _mm_insert_epi16(t, load16(px + o[6]), 6);
       t = _mm_insert_epi16(t, load16(px + o[7]), 7);
-      g.put(p, t);
-    }
-  } else {
-    for (; i + 4 <= n; i += 4, p += 16) {
+      g.put(q, t);
+    } else {
       _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
       const __m128i ab = _mm_unpacklo_epi32(load32(px + o[0]), load32(px + o[1]));
       const __m128i cd = _mm_unpacklo_epi32(load32(px + o[2]), load32(px + o[3]));
-      g.put(p, _mm_unpacklo_epi64(ab, cd));
+      g.put(q, _mm_unpacklo_epi64(ab, cd));
     }
+  };
+  OffsetWalk w(u, v, du, dv, tv.row_step(), G::tbpp);
+  int i = 0;
+  for (; i + per <= n; i += per) group(w, p + i * G::dbpp);
+  if (i == n) return;
+  if (n >= per) {
+    // The last group ends at the span's end and overlaps the one before: writing a pixel twice
+    // gives what writing it once does (a mask texel keeps what is there either way).
+    const uint32_t at = uint32_t(n - per);
+    OffsetWalk last(int32_t(uint32_t(u) + uint32_t(du) * at), int32_t(uint32_t(v) + uint32_t(dv) * at), du, dv,
+                    tv.row_step(), G::tbpp);
+    group(last, p + intptr_t(at) * G::dbpp);
+    return;
   }
-  // The last few: the walk's next offsets, one texel at a time.
-  while (i < n) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
-    for (int j = 0; j < 4 && i < n; ++j, ++i, p += G::dbpp) G::one(p, px + o[j], k, maskNative);
-  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(o), w.next());
+  _mm_store_si128(reinterpret_cast<__m128i*>(o + 4), w.next());
+  for (int j = 0; i < n; ++i, ++j) G::one(p + i * G::dbpp, px + o[j], k, maskNative);
 }
 
 template <class T, class D, int Test>
@@ -133,6 +141,7 @@ int copy_spans_sse2(const Buffer& dst, const SpanRecord* spans, int count, const
     if (!inside && !walk_inside(tv, s.uLeft, s.vLeft, s.uStep, s.vStep, n)) return i;
     uint8_t* p = dst.row(s.y) + intptr_t(s.xLeft) * D::bpp;
     const int32_t u = s.uLeft, v = s.vLeft, du = s.uStep, dv = s.vStep;
+    prefetch_span<D::bpp>(dst, spans, i, count);
     if constexpr (G::exists) {
       if (dv == 0 && du == 65536) {
         unit_row(g, p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative);
