@@ -123,7 +123,7 @@ template <class T, class D, int Test>
 int copy_spans_sse2(const Buffer& dst, const SpanRecord* spans, int count, const TexView& tv, const MaskKey& k,
                     uint32_t maskNative, bool inside);
 
-// The same rows and walk with AVX2 (32-bit pairs; 16-bit pairs of one format for the rows), for
+// The same rows and walks with AVX2 (32-bit pairs and 16-bit pairs of one format), for
 // CPUs that have it: false where a pair has none.
 template <class T, class D, int Test>
 bool copy_row_avx2(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, uint32_t maskNative, int rows,

@@ -13,7 +13,8 @@ using OutModes = std::tuple<OutCopy, OutBlend, OutHalf, OutAdd, OutSub>;  // out
 
 // The copy with mask test Test over spans: the SSE2 rows and walks, or one plain call a span.
 template <class T, class D, int Test, int L> constexpr FusedSpansFn copy_spans() {
-  if constexpr (L == kAvx2 && T::bpp == 4 && D::bpp == 4) return &copy_spans_avx2<T, D, Test>;
+  if constexpr (L == kAvx2 && ((T::bpp == 4 && D::bpp == 4) || (T::code == D::code && T::bpp == 2)))
+    return &copy_spans_avx2<T, D, Test>;
   else if constexpr (L > kPlain) return &copy_spans_sse2<T, D, Test>;
   else return &fused_spans<D::bpp, &fused_copy<T, D, Test, kPlain>>;
 }

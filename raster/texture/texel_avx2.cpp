@@ -63,63 +63,100 @@ KX_AVX2 bool copy_rows8(uint8_t* p, const uint8_t* s, int n, const MaskKey& k, u
   }
 }
 
-// 32-bit pairs: unscaled rows as above, walks across rows with the eight texels of each group
-// gathered by their offsets; other spans go the SSE2 way.
+// Lane j of a walk: (u + j x du) >> 16, (v + j x dv) >> 16 as a 16-bit pair, times (bpp, row
+// step) by pmaddwd: the texel offsets of eight pixels (OffsetWalk's numbers).
+struct OffsetWalk8 {
+  __m256i U, V, dU, dV, mul;
+  KX_AVX2 OffsetWalk8(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t rowStep, int tbpp) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    U = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
+    V = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
+    dU = _mm256_set1_epi32(int(uint32_t(du) * 8u));
+    dV = _mm256_set1_epi32(int(uint32_t(dv) * 8u));
+    mul = _mm256_set1_epi32(int(uint32_t(rowStep) << 16 | uint32_t(tbpp)));
+  }
+  KX_AVX2 __m256i next() {
+    const __m256i xy = _mm256_or_si256(_mm256_srli_epi32(U, 16), _mm256_and_si256(V, _mm256_set1_epi32(int(0xFFFF0000u))));
+    U = _mm256_add_epi32(U, dU);
+    V = _mm256_add_epi32(V, dV);
+    return _mm256_madd_epi16(xy, mul);
+  }
+};
+
+// The walk's texels of one group: eight 32-bit ones, or sixteen 16-bit ones from two gathers of
+// a word each (the upper half, the next texel's, dropped).
+template <class G> KX_AVX2 inline __m256i gather8(OffsetWalk8& w, const int* px) {
+  if constexpr (G::narrow) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(px, w.next(), 1), low);
+    const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(px, w.next(), 1), low);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+  } else {
+    return _mm256_i32gather_epi32(px, w.next(), 1);
+  }
+}
+
+// Unscaled rows as above, walks across rows with each group's texels gathered by their offsets;
+// other spans go the SSE2 way. A 16-bit gather reads one texel further on, so spans that reach
+// the last texel of the texture (its highest address) go the SSE2 way too.
 template <class T, class D, int Test>
 KX_AVX2 int copy_spans8(const Buffer& dst, const SpanRecord* spans, int count, const TexView& tv,
-                            const MaskKey& k, uint32_t maskNative, bool inside) {
+                        const MaskKey& k, uint32_t maskNative, bool inside) {
   using G = CopyGroup8<T, D, Test>;
-  static_assert(G::wide);
+  static_assert(G::exists);
+  constexpr int per = 32 / T::bpp;
   const G g(k, maskNative);
-  const bool offsets = OffsetWalk::fits(tv);
+  const int32_t step = tv.row_step();
+  const bool offsets = OffsetWalk::fits(tv) && (G::wide || step > 0);
   const int* const px = reinterpret_cast<const int*>(tv.pixels);
-  const __m256i mul = _mm256_set1_epi32(int(uint32_t(tv.row_step()) << 16 | 4u));
-  const __m256i high = _mm256_set1_epi32(int(0xFFFF0000u)), lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];
     const int n = s.xRight - s.xLeft;
     if (n < 1) continue;
     if (!inside && !walk_inside(tv, s.uLeft, s.vLeft, s.uStep, s.vStep, n)) return i;
-    uint8_t* p = dst.row(s.y) + intptr_t(s.xLeft) * 4;
+    uint8_t* p = dst.row(s.y) + intptr_t(s.xLeft) * D::bpp;
     const int32_t u = s.uLeft, v = s.vLeft, du = s.uStep, dv = s.vStep;
-    prefetch_span<4>(dst, spans, i, count);
+    prefetch_span<D::bpp>(dst, spans, i, count);
     if (dv == 0 && du == 65536) {
-      unit_row8<G, T, D, Test>(g, p, tv.row(v >> 16) + (u >> 16) * 4, n, k, maskNative);
+      unit_row8<G, T, D, Test>(g, p, tv.row(v >> 16) + (u >> 16) * T::bpp, n, k, maskNative);
       continue;
     }
-    if (dv == 0 || !offsets) {
+    bool gather = dv != 0 && offsets;
+    if (G::narrow && gather) {
+      const int32_t ue = int32_t(uint32_t(u) + uint32_t(du) * uint32_t(n - 1));
+      const int32_t ve = int32_t(uint32_t(v) + uint32_t(dv) * uint32_t(n - 1));
+      const int32_t xm = (u > ue ? u : ue) >> 16, ym = (v > ve ? v : ve) >> 16;
+      gather = xm < tv.width - 1 || ym < tv.height - 1;
+    }
+    if (!gather) {
       copy_spans_sse2<T, D, Test>(dst, &s, 1, tv, k, maskNative, true);
       continue;
     }
-    // Lane j: u + j x du, v + j x dv (wrapping, as the per-pixel walk adds).
-    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
-    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
-    const __m256i dU = _mm256_set1_epi32(int(uint32_t(du) * 8u)), dV = _mm256_set1_epi32(int(uint32_t(dv) * 8u));
+    OffsetWalk8 w(u, v, du, dv, step, T::bpp);
     int j = 0;
-    __m256i o;
-    for (;; j += 8, p += 32) {
-      o = _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(U, 16), _mm256_and_si256(V, high)), mul);
-      if (j + 8 > n) break;
-      g.put(p, _mm256_i32gather_epi32(px, o, 1));
-      U = _mm256_add_epi32(U, dU);
-      V = _mm256_add_epi32(V, dV);
-    }
+    for (; j + per <= n; j += per) g.put(p + j * D::bpp, gather8<G>(w, px));
     if (j == n) continue;
-    if (n >= 8) {
+    if (n >= per) {
       // The last group ends at the span's end and overlaps the one before: writing a pixel
       // twice gives what writing it once does (a mask texel keeps what is there either way).
-      const uint32_t back = uint32_t(n - 8 - j);
-      U = _mm256_add_epi32(U, _mm256_set1_epi32(int(uint32_t(du) * back)));
-      V = _mm256_add_epi32(V, _mm256_set1_epi32(int(uint32_t(dv) * back)));
-      o = _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(U, 16), _mm256_and_si256(V, high)), mul);
-      g.put(p + 4 * intptr_t(int32_t(back)), _mm256_i32gather_epi32(px, o, 1));
+      const uint32_t at = uint32_t(n - per);
+      OffsetWalk8 last(int32_t(uint32_t(u) + uint32_t(du) * at), int32_t(uint32_t(v) + uint32_t(dv) * at), du, dv,
+                       step, T::bpp);
+      g.put(p + intptr_t(at) * D::bpp, gather8<G>(last, px));
       continue;
     }
-    alignas(32) int32_t off[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off), o);
-    for (int m = 0; j < n; ++j, ++m, p += 4) copy_texel<T, D, Test>(p, tv.pixels + off[m], k, maskNative);
+    alignas(32) int32_t off[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off), w.next());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8), w.next());
+    for (int m = 0; j < n; ++j, ++m) copy_texel<T, D, Test>(p + j * D::bpp, tv.pixels + off[m], k, maskNative);
   }
   return count;
+}
+
+// (t x a + d x (256 - a)) >> 8 on 16-bit channels.
+KX_AVX2 inline __m256i blend8(__m256i t, __m256i d, __m256i a) {
+  const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(256), a);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, a), _mm256_mullo_epi16(d, rest)), 8);
 }
 
 // The per-texel alpha rows of alpha_row_sse2, eight texels a group, for 32-bit destinations.
@@ -132,7 +169,7 @@ KX_AVX2 bool alpha_rows8(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k
     using S = AlphaScale<D>;
     static_assert(S::shift == 0);
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1), key = _mm256_set1_epi32(int(k.native));
-    const __m256i top = _mm256_set1_epi32(S::copy - 1), n256 = _mm256_set1_epi16(256);
+    const __m256i top = _mm256_set1_epi32(S::copy - 1);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
     const bool opaqueKey = (k.native >> 24) == 255 && Test;
     constexpr unsigned kAlphas = 0x88888888u;
@@ -165,12 +202,8 @@ KX_AVX2 bool alpha_rows8(uint8_t* p0, const uint8_t* s0, int n, const MaskKey& k
           // d + (t - d) x A >> 8 per channel as (t x A + d x (256 - A)) >> 8, within 16 bits.
           const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
           const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
-          const auto blend = [&](__m256i tv, __m256i dv, __m256i av) KX_AVX2 {
-            return _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(tv, av), _mm256_mullo_epi16(dv, _mm256_sub_epi16(n256, av))), 8);
-          };
-          const __m256i lo = blend(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero), alo);
-          const __m256i hi = blend(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero), ahi);
+          const __m256i lo = blend8(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero), alo);
+          const __m256i hi = blend8(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero), ahi);
           out = _mm256_blendv_epi8(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), t, copy);
         }
         if (skipped) out = _mm256_blendv_epi8(out, d, skip);
@@ -219,6 +252,8 @@ KX_ROW_TEXTURE(FmtARGB32)
   template int copy_spans_avx2<T, D, Test>(const Buffer&, const SpanRecord*, int, const TexView&, const MaskKey&, \
                                            uint32_t, bool);
 #define KX_SPANS_DEST(T, D) KX_SPANS_PAIR(T, D, 0) KX_SPANS_PAIR(T, D, 1) KX_SPANS_PAIR(T, D, 2)
+KX_SPANS_DEST(Fmt565, Fmt565)
+KX_SPANS_DEST(Fmt555, Fmt555)
 KX_SPANS_DEST(FmtXRGB32, FmtXRGB32)
 KX_SPANS_DEST(FmtXRGB32, FmtARGB32)
 KX_SPANS_DEST(FmtARGB32, FmtXRGB32)

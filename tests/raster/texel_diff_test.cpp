@@ -2,6 +2,8 @@
 // sampler, effect, output mode, destination format and flag case, against the per-texel model,
 // byte for byte over the whole destination including guard bytes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -284,6 +286,62 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
                 << (block.mem == rows.mem ? ": spans agree, line buffers differ" : ": spans differ");
           }
   EXPECT_GT(changed, cases * 3 / 4);
+}
+
+// Walks across rows that reach the texture's last texel, whose bytes end where an unreadable
+// page begins: no kernel level reads past it (a fault would end the test), and every level
+// gives the plain loops' bytes. Gathers of 16-bit texels read a word each, so this is the
+// case they must leave to narrower loads.
+TEST(TexelPipelineDiff, WalksToTheLastTexelReadNothingPastTheTexture) {
+  QRIX_Init_Lib();
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uint8_t* mem = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+  std::mt19937 rng(31);
+  const int levels = qrix::texel::cpu_has_avx2() ? 3 : 2;
+  for (int f : {FMT_565, FMT_555, FMT_XRGB32})
+    for (int mask = 0; mask < 2; ++mask) {
+      const int bpp = texref::bpp_of(f), w = 40, h = 20;
+      uint8_t* pixels = mem + page - size_t(w) * bpp * h;
+      for (int i = 0; i < w * bpp * h; ++i) pixels[i] = uint8_t(rng());
+      SurfaceDesc tex{};
+      tex.type = f, tex.pixels = pixels, tex.pitch = w * bpp, tex.width = w, tex.height = h;
+      tex.maskColour = 0xFF00FF;  // every fifth texel of the mask colour
+      for (int i = 0; i < w * h; i += 5) texref::store(f, pixels + i * bpp, texref::rgb_for_buffer(f, 0xFF00FF));
+      // Spans from anywhere to the last texel and back, long enough for whole groups and tails.
+      std::vector<SpanRecord> spans;
+      const int32_t ue = ((w - 1) << 16) + 0x8000, ve = ((h - 1) << 16) + 0x8000;
+      for (int n : {5, 17, 23, 40, 61}) {
+        const int32_t u0 = int32_t(rng() % (uint32_t(w) << 16)), v0 = int32_t(rng() % (uint32_t(h) << 16));
+        SpanRecord a{};
+        a.y = int(spans.size());
+        a.xRight = n;
+        a.uLeft = u0, a.vLeft = v0, a.uStep = (ue - u0) / (n - 1), a.vStep = (ve - v0) / (n - 1);
+        spans.push_back(a);
+        SpanRecord b = a;
+        b.y = int(spans.size());
+        b.uLeft = ue, b.vLeft = ve, b.uStep = (u0 - ue) / (n - 1), b.vStep = (v0 - ve) / (n - 1);
+        spans.push_back(b);
+      }
+      TexelPipeline rec{};
+      TPD_SetOutputEffect(&rec, 1, 0, 0);
+      rec.maskFlag = mask;
+      rec.maskCompression = 1;
+      std::vector<std::vector<uint8_t>> out;
+      for (int level = 0; level < levels; ++level) {
+        g_raster.sse2 = level > 0;
+        qrix::texel::g_lines.avx2 = level == 2;
+        std::vector<uint8_t> canvas(size_t(64) * bpp * spans.size(), 0x5A);
+        qrix::texel::draw_textured_spans({canvas.data(), 64 * bpp, f}, &tex, spans.data(), int(spans.size()), &rec,
+                                         true);
+        out.push_back(canvas);
+      }
+      restore_level();
+      for (int level = 1; level < levels; ++level)
+        EXPECT_TRUE(out[size_t(level)] == out[0]) << "format " << f << " mask " << mask << " level " << level;
+    }
+  munmap(mem, 2 * page);
 }
 
 }  // namespace
