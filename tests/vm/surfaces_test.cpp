@@ -35,24 +35,24 @@ void log(const char* name, std::initializer_list<long long> v) {
 
 uint32_t fake_version_counter = 0;  // steps on every binding, as the rasteriser's does
 
-void* KXCALL fake_set_buffer(void* p, int pitch, int format) {
+void* KXCALL fake_set_buffer(void* p, int pitch, int format) noexcept {
   ++fake_version_counter;
   calls.push_back("SetBuffer(" + std::string(p ? "pixels" : "null") + "," + std::to_string(pitch) + "," +
                   std::to_string(format) + ")");
   return p;
 }
-int KXCALL fake_viewport(int a, int b, int c, int d) { ++fake_version_counter; log("SetBufferViewPort", {a, b, c, d}); return 0; }
-void KXCALL fake_fast_dot(int x, int y, int c, int m) { log("FastDot", {x, y, c, m}); }
-int KXCALL fake_point(int x, int y) { log("Point", {x, y}); return 0x123456; }
-int KXCALL fake_fast_point(int x, int y) { log("FastPoint", {x, y}); return 0x654321; }
-int KXCALL fake_run(int x, int y, int dx, int dy, int c) { log("PixelRunLength", {x, y, dx, dy, c}); return 7; }
-void KXCALL fake_box(int a, int b, int c, int d, int e, int f) { log("Box", {a, b, c, d, e, f}); }
-void KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+int KXCALL fake_viewport(int a, int b, int c, int d) noexcept { ++fake_version_counter; log("SetBufferViewPort", {a, b, c, d}); return 0; }
+void KXCALL fake_fast_dot(int x, int y, int c, int m) noexcept { log("FastDot", {x, y, c, m}); }
+int KXCALL fake_point(int x, int y) noexcept { log("Point", {x, y}); return 0x123456; }
+int KXCALL fake_fast_point(int x, int y) noexcept { log("FastPoint", {x, y}); return 0x654321; }
+int KXCALL fake_run(int x, int y, int dx, int dy, int c) noexcept { log("PixelRunLength", {x, y, dx, dy, c}); return 7; }
+void KXCALL fake_box(int a, int b, int c, int d, int e, int f) noexcept { log("Box", {a, b, c, d, e, f}); }
+void KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) noexcept {
   log("ShadeBox", {a, b, c, d, e, f, g, h, i}); }
-void KXCALL fake_circle(int a, int b, int c, int d, int e) { log("Circle", {a, b, c, d, e}); }
-void KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) { log("Ellipse", {a, b, c, d, e, f}); }
-void KXCALL fake_line(int a, int b, int c, int d, int e, int f) { log("WriteLine", {a, b, c, d, e, f}); }
-void KXCALL fake_shape(int32_t* rows, int b, int c, int d) { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); }
+void KXCALL fake_circle(int a, int b, int c, int d, int e) noexcept { log("Circle", {a, b, c, d, e}); }
+void KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) noexcept { log("Ellipse", {a, b, c, d, e, f}); }
+void KXCALL fake_line(int a, int b, int c, int d, int e, int f) noexcept { log("WriteLine", {a, b, c, d, e, f}); }
+void KXCALL fake_shape(int32_t* rows, int b, int c, int d) noexcept { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); }
 
 RasterEntries fake_entries() {
   RasterEntries e;
@@ -292,7 +292,7 @@ TEST_F(Surfaces, LockByTypeAndWhatEachTypeNeeds) {
 
 // With a binding version, a command into the buffer already bound skips the binding; a binding
 // by anyone else (the version moves), another surface or a new lock's pixels bind again.
-const volatile uint32_t* KXCALL fake_version() { return &fake_version_counter; }
+const volatile uint32_t* KXCALL fake_version() noexcept { return &fake_version_counter; }
 
 TEST_F(Surfaces, UnchangedDestinationIsNotBoundAgain) {
   raster.BindingVersion = fake_version;

@@ -17,7 +17,9 @@ namespace {
 void close_table() noexcept {
   std::free(bank_table.banks);
   std::free(bank_table.numbers);
+  const uint32_t generation = bank_table.generation;
   bank_table = BankTable{};
+  bank_table.generation = generation + 1;
 }
 
 // Grows the table to m numbers once every number is in use. The result is that of rebuilding the
@@ -29,6 +31,7 @@ bool grow_table(int32_t m) noexcept {
   if (m <= t.size || ll::first_free(t.numbers) >= 0) return false;
   auto* banks = static_cast<Bank*>(std::realloc(t.banks, (size_t(m) + 1) * sizeof(Bank)));
   if (!banks) return false;
+  ++t.generation;
   t.banks = banks;
   std::memset(banks + t.size, 0, (size_t(m) + 1 - size_t(t.size)) * sizeof(Bank));
   LinkList* numbers = ll::expand(t.numbers, m - t.size);
@@ -58,6 +61,7 @@ int32_t alloc_bank(int32_t size, int32_t type, int32_t structure) noexcept {
     n = ll::first_free(t.numbers);
   }
   ll::add(t.numbers, n);
+  ++t.generation;
   // A block that cannot be had leaves the number consumed and the bank missing.
   void* block = size >= 0 ? std::calloc(size > 0 ? size_t(size) : 1, 1) : nullptr;
   if (block) t.banks[n] = Bank{int16_t(type), int16_t(structure), 0, static_cast<uint8_t*>(block), size};
@@ -73,6 +77,7 @@ void free_bank(int32_t n) noexcept {
   if (b->refCount >= 0) return;
   std::free(b->data);
   *b = Bank{};
+  ++bank_table.generation;
   ll::release(bank_table.numbers, n);
 }
 
@@ -88,6 +93,7 @@ bool resize_bank(int32_t n, int32_t newSize) noexcept {
   std::memset(block + kept, 0, bytes - kept);
   b->data = block;
   b->size = newSize;
+  ++bank_table.generation;
   return true;
 }
 
@@ -98,6 +104,7 @@ void swap_banks(int32_t a, int32_t b) noexcept {
   Bank& x = t.banks[a];
   Bank& y = t.banks[b];
   if (!x.data && !y.data) return;
+  ++t.generation;
   if (x.data && y.data) {
     std::swap(x.data, y.data);
     std::swap(x.size, y.size);
@@ -140,6 +147,7 @@ KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) noexcept {
   bank_table.banks = banks;
   bank_table.numbers = numbers;
   bank_table.size = n;
+  ++bank_table.generation;
   kx::build_case_tables();
   return kx::bind_rasteriser();
 }
