@@ -172,16 +172,26 @@ KXAPI void KXCALL KX_Ellipse(int x, int y, int rx, int ry, int colour, int fill)
   draw_round(x, y, rx, ry, raster.Ellipse, x, y, rx, ry, colour, fill);
 }
 
-KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) noexcept {
+// KX_Line in full: clipping, and the lock and binding when the surface is not ready.
+[[gnu::noinline]] static void KXCALL line_full(float x1, float y1, float x2, float y2, int colour, int mode) noexcept {
   const SurfaceRef* s = current_surface();
   if (!s) return;
   const ClippedLine line = line_inside(*s->viewport, x1, y1, x2, y2) ? ClippedLine{true, x1, y1, x2, y2}
                                                                      : clip_line(*s->viewport, x1, y1, x2, y2);
   if (!line.draw || !drawable_type(*s) || !raster.SetBuffer || !raster.WriteLine) return;
-  on_target(*s, [=] {
+  bind_and_draw(*s, [=] {
     raster.WriteLine(kx::float_to_int(line.x1), kx::float_to_int(line.y1), kx::float_to_int(line.x2),
                      kx::float_to_int(line.y2), colour, mode);
   });
+}
+
+// A line wholly inside the viewport of a ready surface goes straight to the rasteriser.
+KXAPI void KXCALL KX_Line(float x1, float y1, float x2, float y2, int colour, int mode) noexcept {
+  const SurfaceRef* s = checked_current();
+  const auto line = raster.WriteLine;
+  if (s && line && drawable_type(*s) && line_inside(*s->viewport, x1, y1, x2, y2) && ready(*s))
+    return line(kx::float_to_int(x1), kx::float_to_int(y1), kx::float_to_int(x2), kx::float_to_int(y2), colour, mode);
+  return line_full(x1, y1, x2, y2, colour, mode);
 }
 
 KXAPI void KXCALL KX_DrawShape(int rows, int ignored, int colour, int mode) noexcept {

@@ -1,5 +1,7 @@
 // Clipping a float line to a viewport the way KX_Line does before handing it to the rasteriser.
 #pragma once
+#include <emmintrin.h>
+#include <cstdint>
 #include "kx_vm.h"
 #include "numeric.h"
 
@@ -16,10 +18,14 @@ struct ClippedLine {
 ClippedLine clip_line(const Viewport& vp, float x1, float y1, float x2, float y2) noexcept;
 
 // True when both end points lie inside that rectangle, so the line is drawn unchanged (the
-// common case, kept inline; clip_line handles the rest).
+// common case, kept inline; clip_line handles the rest). The eight comparisons run as two vector
+// compares: x <= r is taken as -x >= -r, exact for every float, and NaN fails either way.
 inline bool line_inside(const Viewport& vp, float x1, float y1, float x2, float y2) noexcept {
-  const float l = float(vp.x1), t = float(vp.y1), r = float(kx::wrap_sub(vp.x2, 1)), b = float(kx::wrap_sub(vp.y2, 1));
-  return x1 >= l && x2 >= l && x1 <= r && x2 <= r && y1 >= t && y2 >= t && y1 <= b && y2 <= b;
+  const __m128i edges = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&vp)), _mm_setr_epi32(0, 0, -1, -1));
+  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
+  const __m128 limits = _mm_xor_ps(_mm_cvtepi32_ps(edges), flip);  // l, t, -r, -b
+  const __m128 a = _mm_xor_ps(_mm_setr_ps(x1, y1, x1, y1), flip), b = _mm_xor_ps(_mm_setr_ps(x2, y2, x2, y2), flip);
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, limits), _mm_cmpge_ps(b, limits))) == 0xF;
 }
 
 }  // namespace kx::graphics
