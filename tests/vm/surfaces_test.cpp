@@ -319,6 +319,77 @@ TEST_F(Surfaces, UnchangedDestinationIsNotBoundAgain) {
   raster.BindingVersion = nullptr;
 }
 
+// Once a held surface draws without binding, every change that matters is still seen by the
+// next command: the bank freed, shrunk or moved, the host's writes to its LockBuffer, ImageType
+// or Viewport, a binding by anyone else, another current surface.
+TEST_F(Surfaces, WarmCommandsSeeEveryChangeToTheirSurface) {
+  raster.BindingVersion = fake_version;
+  const int pitch = fx_pitch(32, 4);
+  const std::string bind = "SetBuffer(pixels," + std::to_string(pitch) + ",4)";
+  const std::vector<std::string> drawn = {"FastDot(1,1,1,1)", "WriteLine(1,1,3,3,1,1)"};
+  auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int)> change;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"nothing", [](int) {}, drawn},
+      {"bank freed", [](int s) { VM_Free(s); }, {}},
+      {"bank shrunk in place", [](int s) { VM_Resize(s, 20); }, {}},
+      {"blocks swapped with a plain bank", [](int s) { VM_SwapBankPtrs(s, VM_Alloc(200)); }, {}},
+      {"pitch written by the host", [](int s) { lock_of(s).pitch = 64; },
+       plus({"SetBuffer(pixels,64,4)"}, drawn)},
+      // Locked and unlocked by the command itself, into the pixels bound already.
+      {"unlocked behind the command", [](int s) { lock_of(s).locked = 0; }, drawn},
+      {"locked written as 2", [](int s) { lock_of(s).locked = 2; }, drawn},
+      {"viewport narrowed", [](int s) { *KX_GetViewportPtr(s) = Viewport{2, 2, 32, 32}; },
+       {"WriteLine(2,2,3,3,1,1)"}},
+      {"type not drawable", [](int s) { KX_GetImageTypePtr(s)->type = 3; }, {"FastDot(1,1,1,1)"}},
+      {"the host bound the rasteriser", [](int) { ++fake_version_counter; }, plus({bind}, drawn)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int image = make_fx_image(32, 32, 4);
+    KX_SetCurrentSurface(image);
+    ASSERT_EQ(KX_LockSurface(image), 1);
+    KX_Dot(5, 5, 1, 1);
+    calls.clear();
+    KX_Dot(1, 1, 1, 1);
+    KX_Line(1, 1, 3, 3, 1, 1);
+    ASSERT_EQ(calls, drawn) << "bound already: straight to the rasteriser";
+    c.change(image);
+    calls.clear();
+    KX_Dot(1, 1, 1, 1);
+    KX_Line(1, 1, 3, 3, 1, 1);
+    EXPECT_EQ(calls, c.want);
+    if (c.want.empty()) {
+      EXPECT_EQ(KX_GetCurrentSurface(), 0);
+    } else {
+      EXPECT_EQ(lock_of(image).locked, std::string(c.what) == "unlocked behind the command" ? 0
+                                       : std::string(c.what) == "locked written as 2"       ? 2
+                                                                                           : 1);
+    }
+  }
+  // Another current surface binds its own pixels, and the first one again when it comes back.
+  const int a = make_fx_image(32, 32, 4), b = make_fx_image(16, 16, 4);
+  KX_LockSurface(a);
+  KX_LockSurface(b);
+  KX_SetCurrentSurface(a);
+  KX_Dot(1, 1, 1, 1);
+  KX_SetCurrentSurface(b);
+  calls.clear();
+  KX_Dot(1, 1, 1, 1);
+  KX_SetCurrentSurface(a);
+  KX_Dot(1, 1, 1, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetBuffer(pixels," + std::to_string(fx_pitch(16, 4)) + ",4)",
+                                             "FastDot(1,1,1,1)", "SetBufferViewPort(0,0,32,32)", bind,
+                                             "FastDot(1,1,1,1)"}));
+  raster.BindingVersion = nullptr;
+}
+
 // The real rasteriser: a host's own binding between two commands does not leave the second
 // drawing into the host's buffer.
 TEST_F(Surfaces, HostBindingBetweenCommandsIsNoticed) {
