@@ -19,13 +19,13 @@ ClippedLine clip_line(const Viewport& vp, float x1, float y1, float x2, float y2
 
 // True when both end points lie inside that rectangle, so the line is drawn unchanged (the
 // common case, kept inline; clip_line handles the rest). The eight comparisons run as two vector
-// compares: x <= r is taken as -x >= -r, exact for every float, and NaN fails either way.
+// compares of (x1, y1, x2, y2) with (l, t, l, t) and (r, b, r, b); NaN fails both.
 inline bool line_inside(const Viewport& vp, float x1, float y1, float x2, float y2) noexcept {
-  const __m128i edges = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&vp)), _mm_setr_epi32(0, 0, -1, -1));
-  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
-  const __m128 limits = _mm_xor_ps(_mm_cvtepi32_ps(edges), flip);  // l, t, -r, -b
-  const __m128 a = _mm_xor_ps(_mm_setr_ps(x1, y1, x1, y1), flip), b = _mm_xor_ps(_mm_setr_ps(x2, y2, x2, y2), flip);
-  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, limits), _mm_cmpge_ps(b, limits))) == 0xF;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vp));
+  const __m128 lt = _mm_cvtepi32_ps(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 1, 0)));
+  const __m128 rb = _mm_cvtepi32_ps(_mm_add_epi32(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2)), _mm_set1_epi32(-1)));
+  const __m128 ends = _mm_setr_ps(x1, y1, x2, y2);
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(ends, lt), _mm_cmple_ps(ends, rb))) == 0xF;
 }
 
 }  // namespace kx::graphics
