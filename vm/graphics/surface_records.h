@@ -46,7 +46,7 @@ bool unlock_surface(const SurfaceRef& s) noexcept;
 // Process-wide drawing state.
 struct DrawingState {
   SurfaceRef current;           // bank 0 when there is no current surface
-  uint32_t checkedAt = 0;       // the bank table's generation when `current` was last found valid
+  uint64_t checkedAt = 0;       // the bank table's generation when `current` was last found valid
   int blitFX = 0;               // second source of KX_ImageBltFX
   struct {
     int enabled = 0;
@@ -70,6 +70,7 @@ const SurfaceRef* recheck_current() noexcept;
 inline const SurfaceRef* checked_current() noexcept {
   return drawing.checkedAt == bank_table.generation && drawing.current.bank ? &drawing.current : nullptr;
 }
+
 inline const SurfaceRef* valid_current() noexcept {
   if (const SurfaceRef* c = checked_current()) return c;
   return recheck_current();

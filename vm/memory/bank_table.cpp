@@ -17,7 +17,7 @@ namespace {
 void close_table() noexcept {
   std::free(bank_table.banks);
   std::free(bank_table.numbers);
-  const uint32_t generation = bank_table.generation;
+  const uint64_t generation = bank_table.generation;
   bank_table = BankTable{};
   bank_table.generation = generation + 1;
 }

@@ -21,8 +21,9 @@ struct BankTable {
   LinkList* numbers = nullptr; // free list of bank numbers; a number is in use while allocated
   int32_t blockless = 0;       // numbers in use without a block (their allocation failed)
   // Steps whenever a record may change (a block, size or type given, moved or taken, the table
-  // grown, opened or closed): a check of a bank made at one value holds while it stays.
-  uint32_t generation = 0;
+  // grown, opened or closed): a check of a bank made at one value holds while it stays. 64 bits,
+  // so that it never comes round to a value an old check was made at.
+  uint64_t generation = 0;
 };
 
 extern BankTable bank_table;
