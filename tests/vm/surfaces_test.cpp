@@ -390,6 +390,29 @@ TEST_F(Surfaces, WarmCommandsSeeEveryChangeToTheirSurface) {
   raster.BindingVersion = nullptr;
 }
 
+// Once the generation stops at its top, no check is taken as holding: a freed surface is still
+// refused and a live one still drawn, each through the full checks.
+TEST_F(Surfaces, AtTheGenerationsTopEveryCommandChecksInFull) {
+  raster.BindingVersion = fake_version;
+  kx::bank_table.surfaceGeneration = kx::kGenerationTop - 1;
+  const int image = make_fx_image(32, 32, 4), spare = make_fx_image(8, 8, 4);
+  KX_SetCurrentSurface(image);
+  KX_LockSurface(image);
+  VM_Free(spare);  // steps to the top
+  ASSERT_EQ(kx::bank_table.surfaceGeneration, kx::kGenerationTop);
+  KX_Dot(1, 1, 1, 1);
+  calls.clear();
+  KX_Dot(2, 2, 1, 1);
+  EXPECT_EQ(calls, std::vector<std::string>{"FastDot(2,2,1,1)"});
+  VM_Free(image);
+  calls.clear();
+  KX_Dot(2, 2, 1, 1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(KX_GetCurrentSurface(), 0);
+  kx::bank_table.surfaceGeneration = 0;
+  raster.BindingVersion = nullptr;
+}
+
 // The real rasteriser: a host's own binding between two commands does not leave the second
 // drawing into the host's buffer.
 TEST_F(Surfaces, HostBindingBetweenCommandsIsNoticed) {

@@ -46,7 +46,7 @@ bool unlock_surface(const SurfaceRef& s) noexcept;
 // Process-wide drawing state.
 struct DrawingState {
   SurfaceRef current;           // bank 0 when there is no current surface
-  uint64_t checkedAt = 0;       // the bank table's generation when `current` was last found valid
+  uint32_t checkedAt = 0;       // the bank table's surface generation when `current` was found valid
   int blitFX = 0;               // second source of KX_ImageBltFX
   struct {
     int enabled = 0;
@@ -68,7 +68,12 @@ inline int record_size(int kind) noexcept {
 // last check; checked_current skips even that, for fast paths that take the full path on null.
 const SurfaceRef* recheck_current() noexcept;
 inline const SurfaceRef* checked_current() noexcept {
-  return drawing.checkedAt == bank_table.generation && drawing.current.bank ? &drawing.current : nullptr;
+  return drawing.checkedAt == bank_table.surfaceGeneration && drawing.current.bank ? &drawing.current : nullptr;
+}
+// The value a check made now is noted at: never the generation's top, where it no longer moves.
+inline uint32_t check_stamp() noexcept {
+  const uint32_t g = bank_table.surfaceGeneration;
+  return g == kGenerationTop ? g - 1 : g;
 }
 
 inline const SurfaceRef* valid_current() noexcept {

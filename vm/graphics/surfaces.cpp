@@ -44,7 +44,7 @@ const SurfaceRef* recheck_current() noexcept {
   const SurfaceRef& c = drawing.current;
   const Bank* b = find_bank(c.bank);
   if (!b || c.bank == 0 || b->data != c.record || b->type != c.kind || b->size < c.recordBytes) return nullptr;
-  drawing.checkedAt = bank_table.generation;
+  drawing.checkedAt = check_stamp();
   return &c;
 }
 
@@ -165,7 +165,7 @@ KXAPI int KXCALL KX_SetCurrentSurface(int surface) noexcept {
     return 0;
   }
   drawing.current = s;
-  drawing.checkedAt = kx::bank_table.generation;
+  drawing.checkedAt = check_stamp();
   if (raster.SetBufferViewPort)
     raster.SetBufferViewPort(s.viewport->x1, s.viewport->y1, s.viewport->x2, s.viewport->y2);
   return 0;

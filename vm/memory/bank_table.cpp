@@ -14,12 +14,22 @@ BankTable bank_table;
 
 namespace {
 
+void step_generation() noexcept {
+  if (bank_table.surfaceGeneration != kGenerationTop) ++bank_table.surfaceGeneration;
+}
+
+// Only screen and image records are checked against the generation.
+void changing(int32_t type) noexcept {
+  if (type == KX_BANK_SCREEN || type == KX_BANK_IMAGE) step_generation();
+}
+
 void close_table() noexcept {
   std::free(bank_table.banks);
   std::free(bank_table.numbers);
-  const uint64_t generation = bank_table.generation;
+  const uint32_t generation = bank_table.surfaceGeneration;
   bank_table = BankTable{};
-  bank_table.generation = generation + 1;
+  bank_table.surfaceGeneration = generation;
+  step_generation();
 }
 
 // Grows the table to m numbers once every number is in use. The result is that of rebuilding the
@@ -31,7 +41,6 @@ bool grow_table(int32_t m) noexcept {
   if (m <= t.size || ll::first_free(t.numbers) >= 0) return false;
   auto* banks = static_cast<Bank*>(std::realloc(t.banks, (size_t(m) + 1) * sizeof(Bank)));
   if (!banks) return false;
-  ++t.generation;
   t.banks = banks;
   std::memset(banks + t.size, 0, (size_t(m) + 1 - size_t(t.size)) * sizeof(Bank));
   LinkList* numbers = ll::expand(t.numbers, m - t.size);
@@ -61,7 +70,6 @@ int32_t alloc_bank(int32_t size, int32_t type, int32_t structure) noexcept {
     n = ll::first_free(t.numbers);
   }
   ll::add(t.numbers, n);
-  ++t.generation;
   // A block that cannot be had leaves the number consumed and the bank missing.
   void* block = size >= 0 ? std::calloc(size > 0 ? size_t(size) : 1, 1) : nullptr;
   if (block) t.banks[n] = Bank{int16_t(type), int16_t(structure), 0, static_cast<uint8_t*>(block), size};
@@ -75,9 +83,9 @@ void free_bank(int32_t n) noexcept {
   // Each extra reference needs one more VM_Free: the block goes once the count drops below 0.
   b->refCount = wrap_sub(b->refCount, 1);
   if (b->refCount >= 0) return;
+  changing(b->type);
   std::free(b->data);
   *b = Bank{};
-  ++bank_table.generation;
   ll::release(bank_table.numbers, n);
 }
 
@@ -91,9 +99,9 @@ bool resize_bank(int32_t n, int32_t newSize) noexcept {
   if (!block) return false;
   size_t kept = size_t(std::min(b->size, newSize));
   std::memset(block + kept, 0, bytes - kept);
+  changing(b->type);
   b->data = block;
   b->size = newSize;
-  ++bank_table.generation;
   return true;
 }
 
@@ -104,7 +112,8 @@ void swap_banks(int32_t a, int32_t b) noexcept {
   Bank& x = t.banks[a];
   Bank& y = t.banks[b];
   if (!x.data && !y.data) return;
-  ++t.generation;
+  changing(x.type);
+  changing(y.type);
   if (x.data && y.data) {
     std::swap(x.data, y.data);
     std::swap(x.size, y.size);
@@ -147,7 +156,7 @@ KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) noexcept {
   bank_table.banks = banks;
   bank_table.numbers = numbers;
   bank_table.size = n;
-  ++bank_table.generation;
+  kx::step_generation();
   kx::build_case_tables();
   return kx::bind_rasteriser();
 }
