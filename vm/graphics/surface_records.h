@@ -64,8 +64,9 @@ inline int record_size(int kind) noexcept {
 }
 
 // The current surface while its bank still holds its record, else null (leaving the state as it
-// is). Checked against the bank table again only when a bank record may have changed since the
-// last check; checked_current skips even that, for fast paths that take the full path on null.
+// is). Checked against the bank table again only when a screen or image bank may have changed
+// since the last check; checked_current skips even that, for fast paths that take the full path
+// on null.
 const SurfaceRef* recheck_current() noexcept;
 inline const SurfaceRef* checked_current() noexcept {
   return drawing.checkedAt == bank_table.surfaceGeneration && drawing.current.bank ? &drawing.current : nullptr;
