@@ -1,7 +1,7 @@
 // The blending kernels once, over a register width. V is the vector type of one kernel level
-// (V128: SSE2, V256: AVX2), defined by the file that includes this; each of those files is
-// built with its own instruction set. Everything here has internal linkage, so a copy built
-// for AVX2 can never stand in for the SSE2 one at link time.
+// (V128: SSE2, V256: AVX2, V512: AVX-512BW), defined by the file that includes this; each of
+// those files is built with its own instruction set. Everything here has internal linkage, so
+// a copy built for a wider level can never stand in for a narrower one at link time.
 //
 // A kernel holds its constants; prepare(source register, one colour?) readies the second
 // input once per register of source pixels (or once per run for one colour), apply(destination,

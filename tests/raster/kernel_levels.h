@@ -2,7 +2,6 @@
 // fixture step that skips a level the processor lacks.
 #pragma once
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include "core/writers.h"
 
@@ -22,14 +21,6 @@ inline const char* name(KernelLevel level) {
   return "unknown";
 }
 inline std::string param_name(const ::testing::TestParamInfo<KernelLevel>& info) { return name(info.param); }
-
-// Selects a random level of those the processor runs (a missing one falls back to SSE2) and
-// returns it.
-inline KernelLevel select_random(std::mt19937& rng) {
-  KernelLevel level = KernelLevel(rng() % 4);
-  if (!qrix::set_kernel_level(level)) qrix::set_kernel_level(level = KernelLevel::Sse2);
-  return level;
-}
 
 }  // namespace kernel_levels
 
