@@ -70,8 +70,9 @@ def run_groups(binary, out, goals):
         with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
             path = f.name
         try:
-            extra = [f"--benchmark_repetitions={repeats}", "--benchmark_enable_random_interleaving=true",
-                     "--benchmark_report_aggregates_only=true"] if g in goal_groups and repeats > 1 else []
+            # (aggregates-only output with interleaving leaves every run empty in this gbench)
+            extra = ([f"--benchmark_repetitions={repeats}", "--benchmark_enable_random_interleaving=true"]
+                     if g in goal_groups and repeats > 1 else [])
             done = subprocess.run([binary, f"--benchmark_filter=^{g}[./]", f"--benchmark_out={path}",
                                    "--benchmark_out_format=json"] + extra, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE, text=True)
