@@ -10,6 +10,7 @@
 #include <vector>
 #include "fuzz_support.h"
 #include "kx_platform.h"
+#include "screen_record.h"
 
 using namespace kxfuzz;
 
@@ -29,15 +30,6 @@ void init_raster() {
   using Retrieve = void(KXCALL*)(const void*);
   if (auto init = reinterpret_cast<Init>(GetProcAddress(qrix, "_QRIX_Init_Lib@0"))) init();
   if (auto take = reinterpret_cast<Retrieve>(GetProcAddress(qrix, "_GCF_Retrieve@4"))) take(GCF_INIT());
-}
-
-IDirectDrawSurface7* primary(IDirectDraw7* dd) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  IDirectDrawSurface7* s = nullptr;
-  return dd && dd->CreateSurface(&desc, &s, nullptr) == DD_OK ? s : nullptr;
 }
 
 struct Session {
@@ -92,18 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int format = in.range(1, 5), w = in.range(1, 64), h = in.range(1, 64);
   IDirectDraw7* dd = KX_CreateDirectDraw(w, h, format);
   IDirect3DDevice7* d3d = in.byte() & 1 ? KX_CreateDirect3DDevice(dd) : nullptr;
-  IDirectDrawSurface7* front = primary(dd);
+  IDirectDrawSurface7* front = test::create_primary(dd);
   Session s{in, 0, 0, {}, {}};
-  s.screen = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
-  if (auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(s.screen))) {
-    r->size = SurfaceSize{w, h, format <= 2 ? 16 : format == 3 ? 24 : 32};
-    r->viewport = Viewport{0, 0, w, h};
-    r->lock.format = format;
-    r->imageType = ImageType{KX_IMAGE_DDRAW, KX_SURFACE_DDRAW};
-    r->ddraw = dd;
-    r->surface = front;
-    r->d3dDevice = d3d;
-  }
+  auto new_screen = [&] {
+    const int b = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
+    if (auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(b))) test::fill_screen_record(r, w, h, format, dd, front, d3d);
+    return b;
+  };
+  s.screen = new_screen();
   s.plain = VM_Alloc(in.range(0, 200));
   KX_SetCurrentSurface(s.screen);
   std::vector<int> rect(4 + 2 * kGuardWords, kGuardWord);
@@ -216,16 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The screen's bank released under its images, and a new one made.
         if (in.byte() < 200) break;
         VM_Free(s.screen);
-        s.screen = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
-        if (auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(s.screen))) {
-          r->size = SurfaceSize{w, h, format <= 2 ? 16 : format == 3 ? 24 : 32};
-          r->viewport = Viewport{0, 0, w, h};
-          r->lock.format = format;
-          r->imageType = ImageType{KX_IMAGE_DDRAW, KX_SURFACE_DDRAW};
-          r->ddraw = dd;
-          r->surface = front;
-          r->d3dDevice = d3d;
-        }
+        s.screen = new_screen();
       } break;
       case 29: {
         const int i = s.surface();

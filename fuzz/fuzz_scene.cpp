@@ -135,11 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Shape_Set_Buffers(rows.data(), nodes.body());
   int edges = 0, crossings = 0;
   std::vector<Guarded> filled, textured;
-  auto vertex_buffer = [&](VertexBuffer& vb, int lo, int hi) {
+  // A vertex buffer with texture coordinates inside the texture; the scanlines its first n
+  // vertices span.
+  auto vertex_buffer = [&](VertexBuffer& vb, int n) {
     for (int i = 0; i < 8; ++i) {
-      vb.x[i] = in.coordinate(lo, hi), vb.y[i] = in.coordinate(lo, hi);
+      vb.x[i] = in.coordinate(-40, 90), vb.y[i] = in.coordinate(-40, 90);
       vb.u[i] = in.range(0, tw - 1), vb.v[i] = in.range(0, th - 1);
     }
+    int64_t lo = vb.y[0], hi = vb.y[0];
+    for (int i = 1; i < std::clamp(n, 1, 8); ++i) lo = std::min<int64_t>(lo, vb.y[i]), hi = std::max<int64_t>(hi, vb.y[i]);
+    return hi - lo;
   };
   // A filled list with room for `scanlines` entries, as callers size it.
   auto filled_list = [&](int64_t scanlines) -> FilledSpanList* {
@@ -175,11 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } break;
       case 4: {
         VertexBuffer vb;
-        vertex_buffer(vb, -40, 90);
         const int n = in.range(-1, 9);
-        int64_t lo = vb.y[0], hi = vb.y[0];
-        for (int i = 1; i < std::clamp(n, 1, 8); ++i) lo = std::min<int64_t>(lo, vb.y[i]), hi = std::max<int64_t>(hi, vb.y[i]);
-        if (FilledSpanList* l = filled_list(hi - lo)) CreateSpanCollision_Polygon(&vb, n, l);
+        const int64_t rows = vertex_buffer(vb, n);
+        if (FilledSpanList* l = filled_list(rows)) CreateSpanCollision_Polygon(&vb, n, l);
       } break;
       case 5: {
         const int x1 = small(), y1 = small(), x2 = small(), y2 = small();
@@ -208,12 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } break;
       case 9: {
         VertexBuffer vb;
-        vertex_buffer(vb, -40, 90);
         const int n = in.range(-1, 9);
-        int64_t lo = vb.y[0], hi = vb.y[0];
-        for (int i = 1; i < std::clamp(n, 1, 8); ++i) lo = std::min<int64_t>(lo, vb.y[i]), hi = std::max<int64_t>(hi, vb.y[i]);
-        if (hi - lo > 4096) break;
-        textured.emplace_back(sizeof(TexturedSpanList) + size_t(hi - lo + 1) * sizeof(TexturedSpan));
+        const int64_t rows = vertex_buffer(vb, n);
+        if (rows > 4096) break;
+        textured.emplace_back(sizeof(TexturedSpanList) + size_t(rows + 1) * sizeof(TexturedSpan));
         auto* l = reinterpret_cast<TexturedSpanList*>(textured.back().body());
         QRIX_SpanBufferCollisionPolygon(&vb, n, l, in.byte() & 1 ? int(0xF8F8F8F8u) : in.i32());
         if (in.byte() & 1) QRIX_DrawSpansEdges(l);
