@@ -86,18 +86,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IDirect3DDevice7* d3d = in.byte() & 1 ? KX_CreateDirect3DDevice(dd) : nullptr;
   IDirectDrawSurface7* front = test::create_primary(dd);
   Session s{in, 0, 0, {}, {}};
+  // Screens with the mouse fields (the device, or none), now and then a record too short for them.
+  IDirectInputDevice7* mouse = in.byte() & 1 ? KX_CreateMouseDevice() : nullptr;
   auto new_screen = [&] {
-    const int b = VM_TypedAlloc(sizeof(ScreenSurfaceRecord), KX_BANK_SCREEN, 0);
+    const int size = in.byte() < 240 ? int(sizeof(ScreenMouseRecord)) : int(sizeof(ScreenSurfaceRecord)) + in.range(0, 90);
+    const int b = VM_TypedAlloc(size, KX_BANK_SCREEN, 0);
     if (auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(b))) test::fill_screen_record(r, w, h, format, dd, front, d3d);
+    if (size >= int(sizeof(ScreenMouseRecord)))
+      if (auto* m = static_cast<ScreenMouseRecord*>(VM_BankPtr(b))) m->hasMouse = mouse != nullptr, m->mouse = mouse;
     return b;
   };
+  // A window record naming a window of the platform, a closed one or a made-up handle.
+  HWND window = KX_CreateWindow("fuzz", 0, 0, w, h);
+  const int windowBank = VM_Alloc(in.byte() < 240 ? int(sizeof(WindowRecord)) : in.range(0, 200));
+  if (auto* wr = static_cast<WindowRecord*>(VM_BankPtr(windowBank)); wr && VM_BankSize(windowBank) >= int(sizeof(WindowRecord))) {
+    const uint8_t b = in.byte();
+    wr->handle = b < 200 ? window : b < 230 ? nullptr : reinterpret_cast<void*>(uintptr_t(in.u32()));
+  }
+  const int title = VM_NewKXStr(in.range(0, 40));
   s.screen = new_screen();
   s.plain = VM_Alloc(in.range(0, 200));
   KX_SetCurrentSurface(s.screen);
   std::vector<int> rect(4 + 2 * kGuardWords, kGuardWord);
   for (int step = 0; step < 40 && !in.empty(); ++step) {
     const int col = in.i32();
-    const int op = in.byte() % 30;
+    const int op = in.byte() % 32;
     // KXFUZZ_TRACE=1 names each call, to find the one at fault.
     static const bool trace = std::getenv("KXFUZZ_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "step %d: call %d, %zu images\n", step, op, s.images.size());
@@ -206,6 +219,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VM_Free(s.screen);
         s.screen = new_screen();
       } break;
+      case 30: {
+        const int win = in.byte() < 200 ? windowBank : s.surface();
+        const int a = in.coordinate(-10, 100), b = in.coordinate(-10, 100);
+        switch (in.byte() % 8) {
+          case 0: KX_PositionWindow(win, a, b); break;
+          case 1: KX_SizeWindow(win, a, b); break;
+          case 2: KX_CenterWindow(win); KX_FullScreenWindow(win); break;
+          case 3: KX_GetWindowX(win), KX_GetWindowY(win), KX_GetWindowWidth(win), KX_GetWindowHeight(win); break;
+          case 4: KX_GetWindowClose(win), KX_GetWindowHandle(win); break;
+          case 5: KX_GetWindowTitle(win, in.byte() & 1 ? title : s.surface()); break;
+          case 6: KX_SetWindowTitle(win, in.byte() & 1 ? title : s.surface()); break;
+          default: KX_ShapeHWND(in.byte() & 1 ? window : nullptr, a, b, in.coordinate(0, 100), in.coordinate(0, 100)); break;
+        }
+      } break;
+      case 31: {
+        const int sc = s.surface();
+        if (mouse && in.byte() & 1) {
+          KX_DIMouseMove(mouse, in.coordinate(-100, 100), in.coordinate(-100, 100));
+          KX_DIMouseWheel(mouse, in.i32());
+          KX_DIMouseButton(mouse, in.range(-1, 8), in.byte() & 1);
+        }
+        if (in.byte() < 30) {
+          if (auto* r = static_cast<ScreenSurfaceRecord*>(VM_BankPtr(sc)); r && VM_BankType(sc) == KX_BANK_SCREEN)
+            r->size.width = in.range(-2, w), r->size.height = in.range(-2, h);  // no larger than its surface
+        }
+        KX_MouseAquire(sc);
+        KX_MouseUpdateInputState(sc);
+        KX_MouseButton(sc), KX_MouseX(sc), KX_MouseY(sc), KX_MouseZ(sc);
+        KX_MouseMoveX(sc), KX_MouseMoveY(sc), KX_MouseMoveZ(sc);
+      } break;
       case 29: {
         const int i = s.surface();
         if (LockBuffer* l = KX_GetLockBufferPtr(i)) (void)l->locked;
@@ -220,6 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KX_SetCurrentBlitFXSurface(0);
   for (int i : s.images) KX_ImageDelete(i);
   release_banks();
+  KX_DestroyWindow(window);
+  if (mouse) mouse->Release();
   if (front) front->Release();
   if (d3d) d3d->Release();
   if (dd) dd->Release();

@@ -98,6 +98,8 @@ TEST_P(ImageLife, CreateEveryFlagThenDelete) {
   EXPECT_EQ(create(13, 9, 0x100), 0);
   EXPECT_EQ(create(0, 9, 2), 0);
   EXPECT_EQ(create(13, -1, 1), 0);
+  // Rows past the int range: none whose width wraps to a short pitch.
+  for (int width : {0x1FFFFFFE, 0x40000001, 0x7FFFFFFF}) EXPECT_EQ(create(width, 2, 2), 0) << width;
   const int plain = VM(VM_Alloc)(200);
   for (int screen : {0, -1, 9999, plain}) EXPECT_EQ(VM(KX_ImageCreate)(screen, 8, 8, 32, 3), 0) << screen;
   EXPECT_EQ(VM(VM_UsedBankQuantity)(), banks_ + 1);

@@ -61,7 +61,9 @@ static int fx_bytes(int format) noexcept {
 
 int fx_pitch(int width, int format) noexcept {
   const int bytes = fx_bytes(format);
-  return (kx::wrap_mul(width, bytes) & ~7) + 8;
+  // A row past the int range has no pitch (0, refused): a wrapped one would be too short.
+  const int64_t row = int64_t(width) * bytes;
+  return row < 0 || row > INT32_MAX - 8 ? 0 : int((row & ~int64_t(7)) + 8);
 }
 
 uint32_t dd_native(int format, int colour) noexcept {
