@@ -117,6 +117,14 @@ TEST_P(ImageBlits, BlitsDrawWhatTheRasteriserDraws) {
   VM(KX_SetCurrentSurface)(h_.screen_);
   EXPECT_EQ(VM(KX_ImageBlt)(images_.back(), kW - 1, 5, 0), 0) << "wholly right of the viewport";
   EXPECT_EQ(VM(KX_ImageBlt)(images_.back(), -23 - 5, 5, 0), 0) << "wholly left";
+  // A left edge far outside the image moves the copy as far: past the int range it lands
+  // nowhere, within it where the move puts it.
+  const int far[4] = {-2000000000, 0, 23, 17};
+  EXPECT_EQ(VM(KX_ImageBltRect)(images_.back(), far, 2000000000, 5, 0), 0);
+  Copy want = copy(h_.screen_), from = copy(images_.back());
+  EXPECT_EQ(VM(KX_ImageBltRect)(images_.back(), far, -2000000000 + 10, 5, 0), 1);
+  direct(want, &from, screen_vp(), [&] { QRIX(QRIX_Blit)(0, 0, 23, 17, 10, 5, 0, 0); });
+  EXPECT_EQ(compare(h_.screen_, want), "");
 }
 
 // Hardware paths: unclipped blits go through BltFast, clipped ones (touching the right edge

@@ -202,9 +202,13 @@ KXAPI int KXCALL KX_ImageBltRect(int image, const int* rect, int x, int y, int m
   const SurfaceRef* target = current_surface();
   if (!target || !rect || !find_image(image, &img)) return 0;
   Rect sr{rect[0], rect[1], rect[2], rect[3]};
-  // Inside the image before anything reads it; a left or top edge moved in moves the copy too.
-  if (sr.x1 < 0) x -= sr.x1, sr.x1 = 0;
-  if (sr.y1 < 0) y -= sr.y1, sr.y1 = 0;
+  // Inside the image before anything reads it; a left or top edge moved in moves the copy too
+  // (past the int range: beyond any viewport).
+  int64_t at_x = x, at_y = y;
+  if (sr.x1 < 0) at_x -= sr.x1, sr.x1 = 0;
+  if (sr.y1 < 0) at_y -= sr.y1, sr.y1 = 0;
+  if (at_x > INT32_MAX || at_y > INT32_MAX) return 0;
+  x = int(at_x), y = int(at_y);
   sr.x2 = std::min(sr.x2, img.r->size.width);
   sr.y2 = std::min(sr.y2, img.r->size.height);
   if (sr.empty() || outside(*target->viewport, x, y, sr.x2 - sr.x1, sr.y2 - sr.y1)) return 0;
