@@ -114,7 +114,8 @@ TEST_P(ImageLife, FailedCreationReleasesWhatItMade) {
   // first plain one of the screen's depth is taken.
   DDPIXELFORMAT lum{32, DDPF_LUMINANCE, 0, 16, 0xF800, 0x07E0, 0x001F, 0}, four{32, DDPF_RGB | DDPF_FOURCC, 0x31545844, 0, 0, 0, 0, 0};
   DDPIXELFORMAT bump{32, DDPF_BUMPDUDV, 0, DWORD(test::depth_of(GetParam())), 0, 0, 0, 0}, wanted, wrongDepth, alpha, second;
-  KX_DDDescribeFormat(GetParam() <= 2 ? 3 - GetParam() : GetParam(), &wanted);  // 555 on 565 and back
+  // 555 on 565 and back; XRGB on ARGB, whose own format has alpha.
+  KX_DDDescribeFormat(GetParam() <= 2 ? 3 - GetParam() : GetParam() == 5 ? 4 : GetParam(), &wanted);
   KX_DDDescribeFormat(GetParam() <= 2 ? 4 : 1, &wrongDepth);
   KX_DDDescribeFormat(GetParam(), &second);
   alpha = wanted;
@@ -334,7 +335,7 @@ TEST_P(ImageLife, BadIndexesAreRefused) {
   EXPECT_EQ(VM(KX_ImagePrepareFX)(image), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageLife, ::testing::Values(1, 2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageLife, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "format" + std::to_string(info.param); });
 
 // Create, clone, scale, prepare and delete images in random order: once every image is deleted
