@@ -118,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0: case 1: {
         // Sizes whose stores would really be allocated stay at a few million pixels (a larger one
         // only measures calloc); those past the int range are kept, to be refused.
-        const int iw = s.extent();
-        int ih = s.extent();
+        int iw = s.extent(), ih = s.extent();
         const int64_t pixels = int64_t(iw) * ih;
-        if (iw > 0 && ih > 0 && pixels > (4 << 20) && pixels <= (int64_t(1) << 30)) ih = std::max(1, (4 << 20) / iw);
+        if (iw > 0 && ih > 0 && pixels > (4 << 20) && pixels <= (int64_t(1) << 30))
+          iw = std::min(iw, 4 << 20), ih = std::max(1, (4 << 20) / iw);
         const uint8_t b = in.byte();
         const int flags = b < 240 ? (b & 0x107) : in.i32();
         s.remember(KX_ImageCreate(in.byte() < 240 ? s.screen : s.surface(), iw, ih, in.range(0, 40), flags));
