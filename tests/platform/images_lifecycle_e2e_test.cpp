@@ -288,6 +288,28 @@ TEST_P(ImageLife, MaskColourKeysSurfacesInTheirPixelValues) {
 }
 
 // Every command refuses what is not a living image, and leaves the screen as it was.
+// A program's lock that DirectDraw will not end: scaling or preparing the image replaces or
+// releases the locked store, and the record must not go on naming its pixels.
+TEST_P(ImageLife, StoresReplacedUnderALockDirectDrawKeepsAreForgotten) {
+  for (bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare ? "prepare" : "scale");
+    const int image = create(9, 6, 1);  // drawn to its DirectDraw surface
+    ASSERT_EQ(VM(KX_LockSurface)(image), 1);
+    KX_DDFailNext(KX_DD_UNLOCK, 1);
+    if (prepare) EXPECT_EQ(VM(KX_ImagePrepareFX)(image), 1);
+    else EXPECT_EQ(VM(KX_ImageScale)(image, 2.0f, 2.0f, 0), 1);
+    const LockBuffer& lock = h_.record(image)->lock;
+    EXPECT_EQ(lock.locked, 0);
+    EXPECT_EQ(lock.pixels, nullptr);
+    // The image works on: its current store locks, draws and unlocks.
+    VM(KX_ImageFade)(image, 50);
+    ASSERT_EQ(VM(KX_LockSurface)(image), 1);
+    EXPECT_NE(h_.record(image)->lock.pixels, nullptr);
+    EXPECT_EQ(VM(KX_UnLockSurface)(image), 1);
+    EXPECT_EQ(VM(KX_ImageDelete)(image), 1);
+  }
+}
+
 TEST_P(ImageLife, BadIndexesAreRefused) {
   const int freed = create(4, 4, 3);
   VM(KX_ImageDelete)(freed);

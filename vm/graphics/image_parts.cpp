@@ -20,7 +20,7 @@ bool screen_alive(const ImageRecord& r) noexcept { return r.screen != 0 && find_
 
 void release_parts(const ImageRef& img, int mask) noexcept {
   ImageRecord& r = *img.r;
-  if (r.lock.locked) unlock_surface(img.s);
+  end_lock(img.s);
   const int flags = r.imageType.flags;
   if ((mask & kPartSurface) && (flags & KX_IMAGE_DDRAW) && r.ownsSurface) {
     if (r.surface) r.surface->Release();

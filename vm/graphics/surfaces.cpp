@@ -145,6 +145,11 @@ bool unlock_surface(const SurfaceRef& s) noexcept {
   }
 }
 
+void end_lock(const SurfaceRef& s) noexcept {
+  LockBuffer& lb = *s.lock;
+  if (lb.locked && !unlock_surface(s)) lb.locked = 0, lb.pixels = nullptr, lb.pitch = 0;
+}
+
 }  // namespace kx::graphics
 
 using namespace kx::graphics;
