@@ -64,7 +64,7 @@ bench:
 # Each target starts from its committed seeds (fuzz/corpus/<target>) and grows a working corpus in
 # build-fuzz/run/<target>; a crash leaves its input there and stops the rule.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts bmp tga png inflate basic
+FUZZ_TARGETS = program_file assembler vm_execute strings files banks raster geometry fonts bmp tga png inflate basic images scene
 # fuzz_basic reads the export catalogues from the libraries of the ordinary build.
 fuzz:
 	scripts/bootstrap fuzz

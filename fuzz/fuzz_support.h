@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "fuzz_input.h"
+#include "kx_platform.h"
 #include "kx_vm.h"
 
 namespace kxfuzz {
@@ -18,8 +19,11 @@ inline void release_banks() {
 }
 
 // A fresh table: numbers consumed by blockless banks would otherwise grow it by 10000 at a time,
-// and each input would pay for walking all of them.
+// and each input would pay for walking all of them. A load of the rasteriser of our own keeps it
+// (and its coverage counters) in place while the manager releases and loads it again.
 inline void reopen_manager() {
+  static HMODULE raster = LoadLibraryA("KX_QRIX.dll");
+  (void)raster;
   release_banks();
   VM_CloseMemoryManager();
   VM_OpenMemoryManager(16);

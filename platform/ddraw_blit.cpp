@@ -78,6 +78,10 @@ bool copy(Surface& dst, const RECT& dr, const Surface& src, const RECT& sr, cons
   return true;
 }
 
+// Copies move pixels bit for bit, so they need formats laid out alike: the same one, or the two
+// 32-bit ones, whose colour bytes match (the fourth byte, alpha or unused, goes along).
+bool copyable(const Format& a, const Format& b) { return &a == &b || (a.bytes == 4 && b.bytes == 4); }
+
 Key key_of(const Surface& src, const DDCOLORKEY* k) {
   Key key;
   if (!k) return key;
@@ -105,7 +109,7 @@ HRESULT Surface::Blt(RECT* dstRect, IDirectDrawSurface7* source, RECT* srcRect, 
   RECT sr;
   if (!src.area(srcRect, &sr)) return DDERR_INVALIDRECT;
   if (src.locked_) return DDERR_SURFACEBUSY;
-  if (src.format_ != format_) return DDERR_INVALIDPIXELFORMAT;
+  if (!copyable(*src.format_, *format_)) return DDERR_INVALIDPIXELFORMAT;
   const DDCOLORKEY* key = nullptr;
   if (flags & DDBLT_KEYSRCOVERRIDE) {
     if (!fx || fx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
@@ -127,7 +131,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sr
           static_cast<LONG>(y) + (sr.bottom - sr.top)};
   if (!area(&dr, &dr)) return DDERR_INVALIDRECT;
   if (locked_ || src.locked_) return DDERR_SURFACEBUSY;
-  if (src.format_ != format_) return DDERR_INVALIDPIXELFORMAT;
+  if (!copyable(*src.format_, *format_)) return DDERR_INVALIDPIXELFORMAT;
   const bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src.has_key_;
   return copy(*this, dr, src, sr, key_of(src, keyed ? &src.key_ : nullptr)) ? DD_OK : DDERR_OUTOFMEMORY;
 }

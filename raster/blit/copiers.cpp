@@ -121,7 +121,7 @@ bool clip_in(T x1, T y1, T x2, T y2, T x, T y, const Viewport& vp, BlitRect& out
   out = BlitRect{int32_t(x1), int32_t(y1), int32_t(x), int32_t(y), int32_t(x2 - x1), int32_t(y2 - y1)};
   return true;
 }
-inline bool small(int32_t v) { return uint32_t(v + (1 << 28)) < (1u << 29); }
+inline bool small(int32_t v) { return uint32_t(v) + (1u << 28) < (1u << 29); }
 }  // namespace
 
 bool clip_blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, const Viewport& vp,

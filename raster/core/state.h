@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include "kx_qrix.h"
 #include "live_set.h"
 #include "pixel_formats.h"
@@ -52,6 +53,12 @@ constexpr int kQuarterCircleSize = 16384;
 constexpr int kDebugEntries = 256;
 constexpr int kCycleSlots = 256;
 
+// A font CRF_Alloc made, and the bank its record lives in.
+struct LiveFont {
+  CrfFont* font;
+  int32_t bank;
+};
+
 struct RasterState {
   Buffer dest;                      // QRIX_SetBuffer
   Buffer src;                       // QRIX_SetSrcBuffer
@@ -70,7 +77,7 @@ struct RasterState {
   // What the library handed out and programs hand back: a free of anything else does nothing.
   kx::LiveSet<SurfaceDesc> descs;   // QRIX_AllocSurfaceDesc
   kx::LiveSet<TexelPipeline> texels;  // TPD_Alloc
-  kx::LiveSet<CrfFont> fonts;       // CRF_Alloc
+  std::vector<LiveFont> fonts;      // CRF_Alloc, with the bank of each record
   volatile uint32_t bindingVersion = 0;  // steps whenever dest or vp is set
 };
 

@@ -20,13 +20,56 @@ void release_slot(CrfFont* f, int i) {
 
 bool in_range(const CrfFont* f, int i) { return live_font(f) && f->chrBmp && i >= 0 && i < f->chrCount; }
 
+std::vector<qrix::LiveFont>::iterator find_font(const CrfFont* f) {
+  auto& fonts = qrix::g_raster.fonts;
+  return std::find_if(fonts.begin(), fonts.end(), [f](const qrix::LiveFont& l) { return l.font == f; });
+}
+
+// The record's bank still exists, at the font's address and of a record's size.
+bool record_held(const qrix::LiveFont& l) {
+  const qrix::HostServices& s = qrix::host_services();
+  return s.VM_BankPtr && s.VM_BankSize && s.VM_BankPtr(l.bank) == l.font &&
+         s.VM_BankSize(l.bank) == int(sizeof(CrfFont));
+}
+
 }  // namespace
+
+namespace qrix::fonts {
+
+bool live_font(const CrfFont* f) {
+  if (!f) return false;
+  auto it = find_font(f);
+  if (it == g_raster.fonts.end()) return false;
+  if (record_held(*it)) return true;
+  g_raster.fonts.erase(it);
+  return false;
+}
+
+bool add_live_font(CrfFont* f, int bank) {
+  auto it = find_font(f);
+  if (it != g_raster.fonts.end()) return it->bank = bank, true;  // a forgotten font's address
+  try {
+    g_raster.fonts.push_back(qrix::LiveFont{f, bank});
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool remove_live_font(const CrfFont* f) {
+  if (!live_font(f)) return false;
+  g_raster.fonts.erase(find_font(f));
+  return true;
+}
+
+}  // namespace qrix::fonts
 
 // A font of count characters (above 65536: 65536); 0 for count <= 0 or no memory.
 KXAPI CrfFont* KXCALL CRF_Alloc(int count) noexcept {
   if (count <= 0) return nullptr;
   count = std::min(count, kMaxChrCount);
-  auto* f = static_cast<CrfFont*>(alloc_block(int(sizeof(CrfFont))));
+  int bank = 0;
+  auto* f = static_cast<CrfFont*>(alloc_block(int(sizeof(CrfFont)), &bank));
   auto* info = static_cast<RFCI*>(alloc_block(count * int(sizeof(RFCI))));
   auto* bmp = static_cast<CrfGlyph**>(alloc_block(count * int(sizeof(CrfGlyph*))));
   if (!f || !info || !bmp) {
@@ -35,7 +78,7 @@ KXAPI CrfFont* KXCALL CRF_Alloc(int count) noexcept {
     release_block(f);
     return nullptr;
   }
-  if (!qrix::g_raster.fonts.add(f)) {
+  if (!add_live_font(f, bank)) {
     release_block(bmp);
     release_block(info);
     release_block(f);
@@ -51,7 +94,7 @@ KXAPI CrfFont* KXCALL CRF_Alloc(int count) noexcept {
 // Frees the info table, every glyph once however many slots share it, the glyph table and the
 // record; returns what the last release reports.
 KXAPI int KXCALL CRF_Free(CrfFont* f) noexcept {
-  if (!qrix::g_raster.fonts.remove(f)) return 0;  // not a live font: freed already, or never one
+  if (!remove_live_font(f)) return 0;  // not a live font: freed already, or never one
   release_block(f->chrInfo);
   f->chrInfo = nullptr;
   if (f->chrBmp) {

@@ -32,8 +32,14 @@ inline int release_block(const void* p) {
   return p && s.VM_FreeFromPtr ? s.VM_FreeFromPtr(const_cast<void*>(p)) : 0;
 }
 
-// A font CRF_Alloc made and CRF_Free has not yet released; anything else is refused as null is.
-inline bool live_font(const CrfFont* f) { return g_raster.fonts.contains(f); }
+// A font CRF_Alloc made and CRF_Free has not yet released, whose record bank still holds it;
+// anything else is refused as null is. VM_FreeALLBanks may take a font's banks without CRF_Free,
+// and the memory manager may hand its addresses and numbers out again: such a font is forgotten.
+bool live_font(const CrfFont* f);
+// Records a new font and its record's bank; false when memory runs out.
+bool add_live_font(CrfFont* f, int bank);
+// Forgets a font; false when it was not live.
+bool remove_live_font(const CrfFont* f);
 
 // Unaligned little-endian reads: shared run lists and pixel rows may start at any byte.
 inline int32_t read_i16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }

@@ -32,7 +32,7 @@ int32_t step_of(int32_t l, int32_t r, int32_t w) {
 }
 
 TexelWalk walk_of(const TexturedSpan& s) {
-  const int32_t w = s.xRight - s.xLeft;
+  const int32_t w = kx::wrap_sub(s.xRight, s.xLeft);
   return {s.uLeft, s.vLeft, step_of(s.uLeft, s.uRight, w), step_of(s.vLeft, s.vRight, w)};
 }
 
@@ -54,8 +54,9 @@ bool readable(const TexturedSpanList* l) {
   return l->texPixels && kx::is_format(l->texFormat);
 }
 
-// Width of a span, 0 when it is less than a pixel wide.
-int32_t width(int32_t l, int32_t r) { return r - l >= 1 ? r - l : 0; }
+// Width of a span, 0 when it is less than a pixel wide. Differences wrap as 32-bit values do, so
+// ends that lie further apart than the int range give no span.
+int32_t width(int32_t l, int32_t r) { return kx::wrap_sub(r, l) >= 1 ? kx::wrap_sub(r, l) : 0; }
 
 // An unscaled walk along one texel row: consecutive texels from where it starts.
 bool unit_row(const TexelWalk& t) { return t.du == 65536 && t.dv == 0; }
@@ -120,11 +121,11 @@ KXAPI int KXCALL QRIX_CompareTexturedSpans(const TexturedSpanList* A, const Text
     TexelWalk ta = walk_of(*a), tb = walk_of(*b);
     int32_t length;
     if (a->xLeft > b->xLeft) {
-      tb.skip(a->xLeft - b->xLeft);
-      length = a->xRight < b->xRight ? wa : b->xRight - a->xLeft;
+      tb.skip(kx::wrap_sub(a->xLeft, b->xLeft));
+      length = a->xRight < b->xRight ? wa : kx::wrap_sub(b->xRight, a->xLeft);
     } else {
-      ta.skip(b->xLeft - a->xLeft);
-      length = a->xRight > b->xRight ? wb : a->xRight - b->xLeft;
+      ta.skip(kx::wrap_sub(b->xLeft, a->xLeft));
+      length = a->xRight > b->xRight ? wb : kx::wrap_sub(a->xRight, b->xLeft);
     }
     if (length < 2) continue;
     const bool hit = kx::with_format(A->texFormat, [&](auto fa) {
@@ -147,14 +148,14 @@ KXAPI int KXCALL QRIX_CompareFilledToTexturedSpans(const FilledSpanList* F, cons
     const TexturedSpan& t = rows[int64_t(f->y) - T->top];
     if (f->xRight <= t.xLeft || f->xLeft >= t.xRight) continue;
     const int32_t wt = width(t.xLeft, t.xRight);
-    if (f->xRight - f->xLeft < 1 || wt == 0) continue;
+    if (kx::wrap_sub(f->xRight, f->xLeft) < 1 || wt == 0) continue;
     TexelWalk tw = walk_of(t);
     int32_t length;
     if (f->xLeft > t.xLeft) {
-      tw.skip(f->xLeft - t.xLeft);
-      length = f->xRight < t.xRight ? f->xRight - f->xLeft : t.xRight - f->xLeft;
+      tw.skip(kx::wrap_sub(f->xLeft, t.xLeft));
+      length = f->xRight < t.xRight ? kx::wrap_sub(f->xRight, f->xLeft) : kx::wrap_sub(t.xRight, f->xLeft);
     } else {
-      length = f->xRight > t.xRight ? wt : f->xRight - t.xLeft;
+      length = f->xRight > t.xRight ? wt : kx::wrap_sub(f->xRight, t.xLeft);
     }
     if (length <= 1) continue;
     if (kx::with_format(T->texFormat, [&](auto ft) { return any_hit<decltype(ft)>(T, tw, length); }, false)) return 1;

@@ -69,4 +69,43 @@ TEST_F(LiveObjects, FontsFreedOrMadeUpAreRefusedByEveryCall) {
   EXPECT_EQ(VM_UsedBankQuantity(), before);
 }
 
+// VM_FreeALLBanks takes a font's banks without CRF_Free: the font is gone, and neither its
+// memory nor banks made after (which may take its addresses and numbers) are read or freed.
+TEST_F(LiveObjects, FontsWhoseBanksWereFreedAreRefused) {
+  for (bool sameSize : {true, false}) {
+    SCOPED_TRACE(sameSize);
+    CrfFont* f = CRF_Alloc(8);
+    ASSERT_NE(f, nullptr);
+    CRF_DrawMode(f, 1);
+    VM_FreeALLBanks();
+    ASSERT_EQ(VM_UsedBankQuantity(), 0);
+    // Banks of the font's sizes (record, glyph table, info table) that may land where it was.
+    std::vector<int> fresh;
+    for (int size : {int(sizeof(CrfFont)), 8 * int(sizeof(CrfGlyph*)), 8 * int(sizeof(RFCI))})
+      fresh.push_back(VM_Alloc(sameSize ? size : size + 100));
+    for (int b : fresh) VM_FillBank(b, 0, VM_BankSize(b), 0x7F);
+    EXPECT_EQ(CRF_GetDrawMode(f), 0);
+    EXPECT_EQ(CRF_GetChrInfoPtr(f, 0), nullptr);
+    EXPECT_EQ(CRF_GetChrBmp(f, 0), nullptr);
+    EXPECT_EQ(CRF_TextWidth(f, "ab", 2), 0);
+    EXPECT_EQ(CRF_DrawMode(f, 2), f);
+    uint32_t pixels[16] = {};
+    QRIX_SetBuffer(pixels, 16, FMT_ARGB32);
+    QRIX_SetBufferViewPort(0, 0, 4, 4);
+    CRF_Draw(f, "ab", 2, 0, 0, -1);
+    EXPECT_EQ(CRF_Free(f), 0);
+    for (int b : fresh) {
+      EXPECT_EQ(VM_BankExist(b), 1);
+      EXPECT_EQ(VM_PeekByte(b, 0), 0x7F) << "bank " << b << " untouched";
+    }
+    // A font made now works, at whatever address it gets.
+    CrfFont* g = CRF_Alloc(8);
+    ASSERT_NE(g, nullptr);
+    CRF_DrawMode(g, 2);
+    EXPECT_EQ(CRF_GetDrawMode(g), 2);
+    EXPECT_NE(CRF_Free(g), 0);
+    VM_FreeALLBanks();
+  }
+}
+
 }  // namespace

@@ -244,6 +244,33 @@ TEST_F(DDraw, CopiesStretchesAndSkipsTheSourceKey) {
   EXPECT_EQ(src->GetColorKey(DDCKEY_SRCBLT, &got), DDERR_NOCOLORKEY);
 }
 
+// The two 32-bit formats share their colour bytes: copies between them move the bits, the
+// fourth byte along. Formats laid out differently are still refused.
+TEST_F(DDraw, CopiesBetweenThe32BitFormatsMoveTheBits) {
+  struct Case { int from, to; HRESULT want; } cases[] = {
+      {4, 5, DD_OK}, {5, 4, DD_OK}, {1, 2, DDERR_INVALIDPIXELFORMAT}, {2, 1, DDERR_INVALIDPIXELFORMAT},
+      {3, 4, DDERR_INVALIDPIXELFORMAT}, {5, 3, DDERR_INVALIDPIXELFORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    IDirectDrawSurface7* src = surface(ddraw(c.from), 3, 1);
+    IDirectDrawSurface7* dst = surface(ddraw(c.to), 3, 1);
+    ASSERT_TRUE(src && dst);
+    Pixels sp = lock(src);
+    for (int x = 0; x < 3; ++x) sp.set(x, 0, 0x80102030u + x);
+    src->Unlock(nullptr);
+    RECT one{0, 0, 1, 1};
+    EXPECT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), c.want);
+    EXPECT_EQ(dst->BltFast(2, 0, src, &one, DDBLTFAST_WAIT), c.want);
+    if (c.want != DD_OK) continue;
+    Pixels dp = lock(dst);
+    EXPECT_EQ(dp.get(0, 0), 0x80102030u);
+    EXPECT_EQ(dp.get(1, 0), 0x80102031u);
+    EXPECT_EQ(dp.get(2, 0), 0x80102030u);
+    dst->Unlock(nullptr);
+  }
+}
+
 TEST_F(DDraw, OverlappingCopyOnOneSurfaceReadsTheOriginal) {
   IDirectDrawSurface7* s = surface(ddraw(1), 6, 1);
   Pixels p = lock(s);

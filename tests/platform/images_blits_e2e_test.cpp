@@ -117,6 +117,14 @@ TEST_P(ImageBlits, BlitsDrawWhatTheRasteriserDraws) {
   VM(KX_SetCurrentSurface)(h_.screen_);
   EXPECT_EQ(VM(KX_ImageBlt)(images_.back(), kW - 1, 5, 0), 0) << "wholly right of the viewport";
   EXPECT_EQ(VM(KX_ImageBlt)(images_.back(), -23 - 5, 5, 0), 0) << "wholly left";
+  // A left edge far outside the image moves the copy as far: past the int range it lands
+  // nowhere, within it where the move puts it.
+  const int far[4] = {-2000000000, 0, 23, 17};
+  EXPECT_EQ(VM(KX_ImageBltRect)(images_.back(), far, 2000000000, 5, 0), 0);
+  Copy want = copy(h_.screen_), from = copy(images_.back());
+  EXPECT_EQ(VM(KX_ImageBltRect)(images_.back(), far, -2000000000 + 10, 5, 0), 1);
+  direct(want, &from, screen_vp(), [&] { QRIX(QRIX_Blit)(0, 0, 23, 17, 10, 5, 0, 0); });
+  EXPECT_EQ(compare(h_.screen_, want), "");
 }
 
 // Hardware paths: unclipped blits go through BltFast, clipped ones (touching the right edge
@@ -152,6 +160,14 @@ TEST_P(ImageBlits, GridAndTileCoverWhatSeparateBlitsCover) {
       for (int x = -1 - 13; x < kW; x += 13) QRIX(QRIX_Blit)(0, 0, 13, 9, x, y, int(kMask), 0);
   });
   EXPECT_EQ(compare(h_.screen_, want), "") << "tile";
+  // Counts without end, starting far left and above: only the copies that reach the viewport
+  // are made, so the call returns at once with the picture of those copies.
+  VM(KX_ImageBltGrid)(src, -13 * 100000 + 5, -9 * 100000 + 1, INT32_MAX, INT32_MAX, 0);
+  direct(want, &from, screen_vp(), [&] {
+    for (int y = 1 - 9; y < kH; y += 9)
+      for (int x = 5 - 13; x < kW; x += 13) QRIX(QRIX_Blit)(0, 0, 13, 9, x, y, int(kMask), 0);
+  });
+  EXPECT_EQ(compare(h_.screen_, want), "") << "endless grid";
 }
 
 TEST_P(ImageBlits, CopyRectBetweenSurfaces) {
@@ -167,6 +183,15 @@ TEST_P(ImageBlits, CopyRectBetweenSurfaces) {
     direct(want, &from, Viewport{50, 38, 50 + 25, 38 + 16}, [&] { QRIX(QRIX_Blit)(5, 4, 30, 20, 50, 38, 0, 0); });
     EXPECT_EQ(compare(h_.screen_, want), "") << source;
     EXPECT_NE(want.bytes, before.bytes) << "something was copied";
+  }
+  // Corners and offsets far out in the int range: the copy lands where its offset puts it,
+  // with no wrap in the clipping.
+  for (int source : {fx, dd}) {
+    Copy want = copy(h_.screen_), from = copy(source);
+    VM(KX_SurfaceCopyRect)(source, -2000000000, -2000000000, INT32_MAX, INT32_MAX, h_.screen_, -2000000000 + 12,
+                           -2000000000 + 8, 0);
+    direct(want, &from, screen_vp(), [&] { QRIX(QRIX_Blit)(0, 0, 30, 20, 12, 8, 0, 0); });
+    EXPECT_EQ(compare(h_.screen_, want), "") << source;
   }
   // Screen to FX image: the current surface stays the screen.
   Copy want = copy(fx), from = copy(h_.screen_);
@@ -379,7 +404,7 @@ TEST_P(ImageBlits, ScrollWrapsThePicture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageBlits, ::testing::Values(1, 2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageBlits, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "format" + std::to_string(info.param); });
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST_P(ImageLife, CreateEveryFlagThenDelete) {
   EXPECT_EQ(create(13, 9, 0x100), 0);
   EXPECT_EQ(create(0, 9, 2), 0);
   EXPECT_EQ(create(13, -1, 1), 0);
+  // Rows past the int range: none whose width wraps to a short pitch.
+  for (int width : {0x1FFFFFFE, 0x40000001, 0x7FFFFFFF}) EXPECT_EQ(create(width, 2, 2), 0) << width;
   const int plain = VM(VM_Alloc)(200);
   for (int screen : {0, -1, 9999, plain}) EXPECT_EQ(VM(KX_ImageCreate)(screen, 8, 8, 32, 3), 0) << screen;
   EXPECT_EQ(VM(VM_UsedBankQuantity)(), banks_ + 1);
@@ -112,7 +114,8 @@ TEST_P(ImageLife, FailedCreationReleasesWhatItMade) {
   // first plain one of the screen's depth is taken.
   DDPIXELFORMAT lum{32, DDPF_LUMINANCE, 0, 16, 0xF800, 0x07E0, 0x001F, 0}, four{32, DDPF_RGB | DDPF_FOURCC, 0x31545844, 0, 0, 0, 0, 0};
   DDPIXELFORMAT bump{32, DDPF_BUMPDUDV, 0, DWORD(test::depth_of(GetParam())), 0, 0, 0, 0}, wanted, wrongDepth, alpha, second;
-  KX_DDDescribeFormat(GetParam() <= 2 ? 3 - GetParam() : GetParam(), &wanted);  // 555 on 565 and back
+  // 555 on 565 and back; XRGB on ARGB, whose own format has alpha.
+  KX_DDDescribeFormat(GetParam() <= 2 ? 3 - GetParam() : GetParam() == 5 ? 4 : GetParam(), &wanted);
   KX_DDDescribeFormat(GetParam() <= 2 ? 4 : 1, &wrongDepth);
   KX_DDDescribeFormat(GetParam(), &second);
   alpha = wanted;
@@ -285,6 +288,28 @@ TEST_P(ImageLife, MaskColourKeysSurfacesInTheirPixelValues) {
 }
 
 // Every command refuses what is not a living image, and leaves the screen as it was.
+// A program's lock that DirectDraw will not end: scaling or preparing the image replaces or
+// releases the locked store, and the record must not go on naming its pixels.
+TEST_P(ImageLife, StoresReplacedUnderALockDirectDrawKeepsAreForgotten) {
+  for (bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare ? "prepare" : "scale");
+    const int image = create(9, 6, 1);  // drawn to its DirectDraw surface
+    ASSERT_EQ(VM(KX_LockSurface)(image), 1);
+    KX_DDFailNext(KX_DD_UNLOCK, 1);
+    if (prepare) EXPECT_EQ(VM(KX_ImagePrepareFX)(image), 1);
+    else EXPECT_EQ(VM(KX_ImageScale)(image, 2.0f, 2.0f, 0), 1);
+    const LockBuffer& lock = h_.record(image)->lock;
+    EXPECT_EQ(lock.locked, 0);
+    EXPECT_EQ(lock.pixels, nullptr);
+    // The image works on: its current store locks, draws and unlocks.
+    VM(KX_ImageFade)(image, 50);
+    ASSERT_EQ(VM(KX_LockSurface)(image), 1);
+    EXPECT_NE(h_.record(image)->lock.pixels, nullptr);
+    EXPECT_EQ(VM(KX_UnLockSurface)(image), 1);
+    EXPECT_EQ(VM(KX_ImageDelete)(image), 1);
+  }
+}
+
 TEST_P(ImageLife, BadIndexesAreRefused) {
   const int freed = create(4, 4, 3);
   VM(KX_ImageDelete)(freed);
@@ -332,7 +357,7 @@ TEST_P(ImageLife, BadIndexesAreRefused) {
   EXPECT_EQ(VM(KX_ImagePrepareFX)(image), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageLife, ::testing::Values(1, 2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(ScreenFormats, ImageLife, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "format" + std::to_string(info.param); });
 
 // Create, clone, scale, prepare and delete images in random order: once every image is deleted

@@ -153,6 +153,9 @@ TEST(CollisionCompare, StatedEdgeCases) {
   EXPECT_EQ(QRIX_CompareFilledToTexturedSpans(f, s.list()), 0) << "count 1: the only entry is the last";
   CreateSpanCollision_Rect(f, 4, 3, 6, 5);
   EXPECT_EQ(QRIX_CompareFilledToTexturedSpans(f, s.list()), 1);
+  // Ends further apart than the int range: the width wraps as 32-bit values do, so no span.
+  CreateSpanCollision_Rect(f, -2000000000, 3, 2000000000, 5);
+  EXPECT_EQ(QRIX_CompareFilledToTexturedSpans(f, s.list()), 0);
 
   // Lists without texels (no source, bad count) never collide.
   VertexBuffer vb{};

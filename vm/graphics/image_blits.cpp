@@ -138,20 +138,25 @@ KXAPI void KXCALL KX_SurfaceCopyRect(int source, int x1, int y1, int x2, int y2,
   const SurfaceRef* dst = by_index(destination, &dstRef);
   if (!dst) return;
   const SurfaceRef d = *dst;
-  Rect sr{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  // Clipped in 64-bit: corners and offsets anywhere in the int range must not wrap.
+  int64_t sx1 = std::min(x1, x2), sy1 = std::min(y1, y2), sx2 = std::max(x1, x2), sy2 = std::max(y1, y2);
+  int64_t tx = dx, ty = dy;
   const Viewport& vp = *d.viewport;
-  const int64_t right = int64_t(dx) + (int64_t(sr.x2) - sr.x1), bottom = int64_t(dy) + (int64_t(sr.y2) - sr.y1);
-  if (vp.x2 < dx || right < vp.x1 || vp.y2 < dy || bottom < vp.y1) return;
-  if (right >= vp.x2) sr.x2 -= int(right - vp.x2);
-  if (bottom >= vp.y2) sr.y2 -= int(bottom - vp.y2);
-  if (dx < vp.x1) sr.x1 += vp.x1 - dx, dx = vp.x1;
-  if (dy < vp.y1) sr.y1 += vp.y1 - dy, dy = vp.y1;
+  const int64_t right = tx + (sx2 - sx1), bottom = ty + (sy2 - sy1);
+  if (vp.x2 < tx || right < vp.x1 || vp.y2 < ty || bottom < vp.y1) return;
+  if (right >= vp.x2) sx2 -= right - vp.x2;
+  if (bottom >= vp.y2) sy2 -= bottom - vp.y2;
+  if (tx < vp.x1) sx1 += vp.x1 - tx, tx = vp.x1;
+  if (ty < vp.y1) sy1 += vp.y1 - ty, ty = vp.y1;
   // Inside the source: the rasteriser cannot see its size, DirectDraw refuses what lies outside.
-  sr.x2 = std::min(sr.x2, s.size->width);
-  sr.y2 = std::min(sr.y2, s.size->height);
-  if (sr.x1 < 0) dx -= sr.x1, sr.x1 = 0;
-  if (sr.y1 < 0) dy -= sr.y1, sr.y1 = 0;
-  if (!sr.empty()) {
+  sx2 = std::min<int64_t>(sx2, s.size->width);
+  sy2 = std::min<int64_t>(sy2, s.size->height);
+  if (sx1 < 0) tx -= sx1, sx1 = 0;
+  if (sy1 < 0) ty -= sy1, sy1 = 0;
+  // What is left lies inside the source and the viewport, so it fits in int.
+  if (sx1 < sx2 && sy1 < sy2) {
+    const Rect sr{int(sx1), int(sy1), int(sx2), int(sy2)};
+    dx = int(tx), dy = int(ty);
     // The destination keeps the source's size after the clamps, so nothing is ever stretched.
     const Rect dr{dx, dy, dx + (sr.x2 - sr.x1), dy + (sr.y2 - sr.y1)};
     const int key = s.type->type * 256 + d.type->type;
@@ -197,9 +202,13 @@ KXAPI int KXCALL KX_ImageBltRect(int image, const int* rect, int x, int y, int m
   const SurfaceRef* target = current_surface();
   if (!target || !rect || !find_image(image, &img)) return 0;
   Rect sr{rect[0], rect[1], rect[2], rect[3]};
-  // Inside the image before anything reads it; a left or top edge moved in moves the copy too.
-  if (sr.x1 < 0) x -= sr.x1, sr.x1 = 0;
-  if (sr.y1 < 0) y -= sr.y1, sr.y1 = 0;
+  // Inside the image before anything reads it; a left or top edge moved in moves the copy too
+  // (past the int range: beyond any viewport).
+  int64_t at_x = x, at_y = y;
+  if (sr.x1 < 0) at_x -= sr.x1, sr.x1 = 0;
+  if (sr.y1 < 0) at_y -= sr.y1, sr.y1 = 0;
+  if (at_x > INT32_MAX || at_y > INT32_MAX) return 0;
+  x = int(at_x), y = int(at_y);
   sr.x2 = std::min(sr.x2, img.r->size.width);
   sr.y2 = std::min(sr.y2, img.r->size.height);
   if (sr.empty() || outside(*target->viewport, x, y, sr.x2 - sr.x1, sr.y2 - sr.y1)) return 0;
@@ -252,8 +261,15 @@ KXAPI void KXCALL KX_ImageBltGrid(int image, int x, int y, int columns, int rows
   const Viewport vp = *target->viewport;
   const int64_t w = img.r->size.width, h = img.r->size.height;
   if (x >= vp.x2 || y >= vp.y2 || vp.x1 >= x + columns * w || vp.y1 >= y + rows * h) return;
-  for (int64_t i = 0; i < rows; ++i)
-    for (int64_t j = 0; j < columns; ++j) {
+  if (w <= 0 || h <= 0) return;
+  // Only copies that can reach the viewport (with a copy's slack either side): counts of any
+  // size cost no more than the viewport holds.
+  const int64_t i0 = std::max<int64_t>(0, (int64_t(vp.y1) - y) / h - 1),
+                i1 = std::min<int64_t>(rows, (int64_t(vp.y2) - y) / h + 2);
+  const int64_t j0 = std::max<int64_t>(0, (int64_t(vp.x1) - x) / w - 1),
+                j1 = std::min<int64_t>(columns, (int64_t(vp.x2) - x) / w + 2);
+  for (int64_t i = i0; i < i1; ++i)
+    for (int64_t j = j0; j < j1; ++j) {
       const int64_t tx = x + j * w, ty = y + i * h;
       if (tx > INT32_MAX || ty > INT32_MAX) break;  // beyond any viewport from here on
       KX_ImageBlt(image, int(tx), int(ty), masked);

@@ -150,7 +150,7 @@ KXAPI int KXCALL KX_ImageScale(int image, float sx, float sy, int absolute) noex
   int nw, nh;
   if (!scaled_side(w, sx, absolute, &nw) || !scaled_side(h, sy, absolute, &nh)) return 0;
   const int remembered = KX_GetCurrentSurface();
-  if (r.lock.locked) unlock_surface(img.s);
+  end_lock(img.s);
   const int flags = r.imageType.flags;
   // Every new store is made before any old one goes, so a failure leaves the image as it was.
   IDirectDrawSurface7* surface = nullptr;

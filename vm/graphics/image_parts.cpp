@@ -20,7 +20,7 @@ bool screen_alive(const ImageRecord& r) noexcept { return r.screen != 0 && find_
 
 void release_parts(const ImageRef& img, int mask) noexcept {
   ImageRecord& r = *img.r;
-  if (r.lock.locked) unlock_surface(img.s);
+  end_lock(img.s);
   const int flags = r.imageType.flags;
   if ((mask & kPartSurface) && (flags & KX_IMAGE_DDRAW) && r.ownsSurface) {
     if (r.surface) r.surface->Release();
@@ -119,7 +119,9 @@ int lock_format_code(const DDPIXELFORMAT& f) noexcept {
   switch (f.dwRGBBitCount) {
     case 16: return f.dwGBitMask == 0x7E0 ? FMT_565 : f.dwGBitMask == 0x3E0 ? FMT_555 : 0;
     case 24: return FMT_RGB24;
-    case 32: return FMT_XRGB32;
+    // With alpha bits (the surfaces of an ARGB screen): read as ARGB, since the rasteriser
+    // copies nothing from XRGB into ARGB and the sync would lose the picture.
+    case 32: return f.dwFlags & DDPF_ALPHAPIXELS ? FMT_ARGB32 : FMT_XRGB32;
     default: return 0;
   }
 }

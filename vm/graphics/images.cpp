@@ -205,7 +205,7 @@ KXAPI int KXCALL KX_ImagePrepareFX(int image) noexcept {
   step_off(img);
   if (!r.fx.present && !attach_fx(r)) return 0;
   // A program's own lock would make the sync's lock fail and lose the picture.
-  if (r.lock.locked) unlock_surface(img.s);
+  end_lock(img.s);
   if (r.imageType.type == KX_SURFACE_DDRAW) KX_ImageSync(image, 1, 2);
   release_parts(img, kPartSurface | kPartTexture);
   r.imageType.flags = KX_IMAGE_FX;
@@ -239,7 +239,7 @@ KXAPI int KXCALL KX_ImageRenderTo(int image, int type) noexcept {
   if ((type != KX_SURFACE_DDRAW && type != KX_SURFACE_FX && type != KX_SURFACE_TEXTURE) ||
       !(img.r->imageType.flags & type))
     return 0;
-  if (img.r->lock.locked) unlock_surface(img.s);
+  end_lock(img.s);
   img.r->imageType.type = type;
   if (KX_GetCurrentSurface() == image) KX_SetCurrentSurface(image);
   return 0;

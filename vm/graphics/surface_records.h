@@ -42,6 +42,9 @@ bool fx_pixels(const SurfaceRef& s, void** pixels, int* pitch) noexcept;
 // The lock protocol: true on success, leaving the record unchanged on failure.
 bool lock_surface(const SurfaceRef& s) noexcept;
 bool unlock_surface(const SurfaceRef& s) noexcept;
+// Ends the surface's lock before one of its stores changes or goes: unlocked, and when DirectDraw
+// refuses the unlock the record forgets the lock anyway, so it never names released pixels.
+void end_lock(const SurfaceRef& s) noexcept;
 
 // Process-wide drawing state.
 struct DrawingState {

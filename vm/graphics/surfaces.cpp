@@ -70,7 +70,9 @@ static int fx_bytes(int format) noexcept {
 
 int fx_pitch(int width, int format) noexcept {
   const int bytes = fx_bytes(format);
-  return (kx::wrap_mul(width, bytes) & ~7) + 8;
+  // A row past the int range has no pitch (0, refused): a wrapped one would be too short.
+  const int64_t row = int64_t(width) * bytes;
+  return row < 0 || row > INT32_MAX - 8 ? 0 : int((row & ~int64_t(7)) + 8);
 }
 
 uint32_t dd_native(int format, int colour) noexcept {
@@ -141,6 +143,11 @@ bool unlock_surface(const SurfaceRef& s) noexcept {
     case KX_SURFACE_FX: lb.locked = 0; return true;
     default: return false;
   }
+}
+
+void end_lock(const SurfaceRef& s) noexcept {
+  LockBuffer& lb = *s.lock;
+  if (lb.locked && !unlock_surface(s)) lb.locked = 0, lb.pixels = nullptr, lb.pitch = 0;
 }
 
 }  // namespace kx::graphics
