@@ -149,7 +149,9 @@ class Emitter : public CodeGenerator {
   }
 
   // Writes the constants into their place (the block is still writable).
-  void write_pool() { std::memcpy(pool_, consts_.data(), consts_.size() * sizeof(uint64_t)); }
+  void write_pool() {
+    if (!consts_.empty()) std::memcpy(pool_, consts_.data(), consts_.size() * sizeof(uint64_t));
+  }
 
   void generate() {
     // cdecl: frame pointer on the stack; esi ints, edi floats, ebp units left, ebx past the top
