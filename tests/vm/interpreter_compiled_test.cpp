@@ -257,6 +257,24 @@ TEST(CompiledTier, PokesNewImagesAndTheSwitchDiscardCompiledRuns) {
   EXPECT_EQ(VM_SetCompiling(nullptr, 1), 0);
 }
 
+// A loop with a hand-off in it, as hosts run them: every pass enters the compiled run from the
+// decoded loop step, and the run is compiled once, not again each time the count comes round.
+TEST(CompiledTier, ALoopEnteredFromTheDecodedFormIsCompiledOnce) {
+  kxtest::Program p;
+  auto top = p.label();
+  p.bind(top).emit(OP_INC, I(0)).emit(2000).emit(OP_NEXT, I(1), I(2), top).emit(2000);
+  kxtest::Context c = p.load(8, 4, 4);
+  VM_PokeIntVariable(c.get(), 2, 1000);
+  int pc = 0;
+  for (int pass = 0; pass < 1000; ++pass) {
+    pc = VM_Execute(c.get(), pc, 1 << 20);
+    ASSERT_EQ(pc, 3);
+    ++pc;  // the host carries the hand-off out
+  }
+  EXPECT_EQ(VM_PeekIntVariable(c.get(), 0), 1000);
+  EXPECT_EQ(compiled_runs(c.get()), 1);
+}
+
 // A budget that ends inside a compiled loop ends it after the unit that used the last of it.
 TEST(CompiledTier, SlicesEndInsideCompiledLoopsWhereTheDecodedFormEnds) {
   kxtest::Context c = counted_loop(), r = counted_loop();

@@ -99,11 +99,13 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
     COUNTED();                                                                         \
   } while (0)
 
-  // A backward jump to t: t heads a loop, compiled once it has run often enough.
+  // A backward jump to t: t heads a loop, compiled once it has run often enough (a count past
+  // the threshold is never counted on, so an entry is not compiled again).
 #define HOT(t)                                                                         \
   do {                                                                                 \
     kx::Slot* const hot_ = (t);                                                        \
-    if (heat && hot_ <= s && ++heat[hot_ - slots] == kx::jit_threshold &&          \
+    if (heat && hot_ <= s && heat[hot_ - slots] < kx::jit_threshold &&                 \
+        ++heat[hot_ - slots] == kx::jit_threshold &&                                   \
         kx::jit_compile(*d, code, v, int(hot_ - slots)))                               \
       hot_->handler = labels[kx::H_COMPILED];                                          \
   } while (0)

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <xbyak/xbyak.h>
 #include "core/opcode_info.h"
 #include "jit.h"
@@ -227,6 +228,7 @@ class Emitter : public CodeGenerator {
   const int words_;
   std::vector<Label> labels_;
   std::vector<Exit> exits_;
+  std::unordered_map<uint64_t, size_t> exit_of_;  // (position, delta) to its place in exits_
   std::vector<std::unique_ptr<Label>> exit_labels_;
   std::vector<int> returns_;
   uint8_t* const pool_;
@@ -301,9 +303,11 @@ class Emitter : public CodeGenerator {
   // to the decoded form).
   // `delta`: what the exit still adds to ebx.
   Label& go_exit(int q, int delta) {
-    for (const Exit& e : exits_)
-      if (e.pos == q && e.delta == delta) return *e.label;
+    const uint64_t key = uint64_t(uint32_t(q)) << 32 | uint32_t(delta);
+    const auto found = exit_of_.find(key);
+    if (found != exit_of_.end()) return *exits_[found->second].label;
     exit_labels_.push_back(std::make_unique<Label>());
+    exit_of_.emplace(key, exits_.size());
     exits_.push_back({q, delta, exit_labels_.back().get()});
     return *exit_labels_.back();
   }
