@@ -228,7 +228,10 @@ class Emitter : public CodeGenerator {
   const int words_;
   std::vector<Label> labels_;
   std::vector<Exit> exits_;
-  std::unordered_map<uint64_t, size_t> exit_of_;  // (position, delta) to its place in exits_
+  struct KeyHash {  // both halves count (size_t has 32 bits here)
+    size_t operator()(uint64_t k) const { return size_t(uint32_t(k) ^ uint32_t(k >> 32) * 0x9E3779B1u); }
+  };
+  std::unordered_map<uint64_t, size_t, KeyHash> exit_of_;  // (position, delta) to its place in exits_
   std::vector<std::unique_ptr<Label>> exit_labels_;
   std::vector<int> returns_;
   uint8_t* const pool_;
