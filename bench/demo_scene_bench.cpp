@@ -1,4 +1,5 @@
-// The demo game's scene at 640 x 480, drawn by the rasteriser and by Allegro 4.4's equivalents on
+// The demo game's drawing alone at 640 x 480, by direct calls (no interpreter, no host: the game
+// itself is demo_game_bench.cpp), drawn by the rasteriser and by Allegro 4.4's equivalents on
 // the same memory bitmap: 40 x 30 tiles blitted from a tile sheet, the ship as a rotated, scaled
 // masked sprite (rotate_scaled_sprite), five orbs drawn with an additive blend (draw_trans_sprite
 // under the add blender) and two lines of text (textout_ex). One benchmark iteration is 600
@@ -157,7 +158,7 @@ template <class Draw> void run(benchmark::State& st, int format, Draw draw) {
 
 bool registered = [] {
   for (int format : {FMT_XRGB32, FMT_565}) {
-    const std::string base = std::string("DemoScene.640x480x600.") + (format == FMT_565 ? "565" : "XRGB32");
+    const std::string base = std::string("DemoDrawing.640x480x600.") + (format == FMT_565 ? "565" : "XRGB32");
     benchmark::RegisterBenchmark((base + "/ours").c_str(), [=](benchmark::State& st) { run(st, format, frame_ours); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((base + "/allegro").c_str(), [=](benchmark::State& st) { run(st, format, frame_allegro); })

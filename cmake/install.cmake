@@ -13,6 +13,11 @@ install(TARGETS ${KX_TOOLS} RUNTIME DESTINATION ${KX_INSTALL_DIR})
 install(FILES ${KX_OUT}/DejaVuSans16.crf DESTINATION ${KX_INSTALL_DIR})
 file(GLOB kx_public_headers ${CMAKE_SOURCE_DIR}/include/*.h)
 install(FILES ${kx_public_headers} DESTINATION ${KX_INSTALL_INCLUDE})
+# korvex's host commands (numbers, operand layouts, exports), for hosts that run the program files
+# kxasm writes: beside the public headers, installed and in the build tree.
+set(KX_HOST_COMMANDS_H ${CMAKE_BINARY_DIR}/include/kx_host_commands.def)
+configure_file(${CMAKE_SOURCE_DIR}/host/commands.def ${KX_HOST_COMMANDS_H} COPYONLY)
+install(FILES ${KX_HOST_COMMANDS_H} DESTINATION ${KX_INSTALL_INCLUDE})
 foreach(tool ${KX_TOOLS})
   install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     file(CREATE_LINK ../${KX_INSTALL_DIR}/${tool} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${tool}\" SYMBOLIC)")
@@ -21,7 +26,8 @@ endforeach()
 # find_package(Korvex): Korvex::platform to link (the loader and the stand-ins a host creates),
 # Korvex::KX_VM and Korvex::KX_QRIX for their paths (hosts load them by name, not link them).
 target_include_directories(kxplatform INTERFACE $<INSTALL_INTERFACE:${KX_INSTALL_INCLUDE}>
-                                                $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>)
+                                                $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
+                                                $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>)
 set_target_properties(kxplatform PROPERTIES EXPORT_NAME platform)
 set(KX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Korvex)
 install(EXPORT KorvexTargets NAMESPACE Korvex:: DESTINATION ${KX_CMAKE_DIR})

@@ -1,4 +1,5 @@
 // korvex start-up and shut-down: libraries, memory manager, rasteriser, screen, program context.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "korvex.h"
@@ -34,7 +35,7 @@ bool Host::load(std::string& error) {
 // What the program's instructions need beyond the interpreter, checked before anything runs;
 // also resolves each call site's export once, so a hand-off never searches the catalogue.
 bool Host::check_requirements(std::string& error) {
-  call_at_.assign(image_.code.size() + 1, nullptr);
+  call_at_.assign(image_.code.size() + 1, CallSite{});
   host_at_.assign(image_.code.size() + 1, nullptr);
   auto need = [&](const Decoded& d, bool present, const char* what) {
     if (present) return true;
@@ -54,15 +55,30 @@ bool Host::check_requirements(std::string& error) {
     if (!ins.host) continue;
     host_at_[pos] = &ins;
     if (*ins.export_name || ins.number == CMD_INVOKE) {
+      const int32_t* at = image_.code.data() + pos + 1;
+      CallSite& site = call_at_[pos];
       std::string name;
-      if (ins.number == CMD_INVOKE) {
+      if (ins.number == CMD_INVOKE) {  // D, export, count, then the arguments
         name = image_.strings[d.operands[1].value];
-      } else {
+        site.nargs = std::max(0, at[3]);
+        site.args = 5;
+        site.result = at[0] == VT_PLACEHOLDER ? 0 : 1;
+      } else {  // the result reference first when the command has one
         int args = 0;
         for (const char* p = ins.operands; *p; ++p) args += *p == 'v';
         name = decorated_name(ins.export_name, args);
+        const bool has_result = ins.operands[0] == 'd';
+        site.nargs = int32_t(std::strlen(ins.operands)) - (has_result ? 1 : 0);
+        site.args = has_result ? 3 : 1;
+        site.result = has_result && at[0] != VT_PLACEHOLDER ? 1 : 0;
       }
-      call_at_[pos] = exports_.find_decorated(name);
+      site.length = ins.number == CMD_INVOKE ? cmd::words_INVOKE + 2 * site.nargs : 1 + fixed_operand_words(ins.operands);
+      site.number = ins.number;
+      site.row = exports_.find_decorated(name);
+      site.plain_ints = site.row != nullptr;
+      for (int k = 0; site.row && k < site.nargs; ++k)
+        site.plain_ints = site.plain_ints && site.row->args[k] != 'f' && at[site.args - 1 + 2 * k] == VT_INT;
+      if (site.plain_ints && site.row->result != 'f') site.plain = plain_call(site.nargs);
     }
     if (ins.number == CMD_SCREEN && !need(d, surfaces, "VM_TypedAlloc, VM_BankPtr and KX_SetCurrentSurface"))
       return false;
@@ -289,7 +305,7 @@ int Host::run() {
   install_signal_handlers();
   int status = loop();
   std::fflush(stdout);
-  if (opt_.stats) stats_.write(stderr, opt_.stats == 2);
+  if (timing_parts()) stats_.write(stderr, opt_.stats == STATS_JSON);
   if (!opt_.screenshot.empty()) {
     std::vector<uint32_t> rgb;
     if (!snapshot(rgb)) {

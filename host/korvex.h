@@ -9,6 +9,7 @@
 #include "exports.h"
 #include "input.h"
 #include "kx_platform.h"
+#include "numeric.h"
 #include "program_file.h"
 #include "stats.h"
 
@@ -27,9 +28,13 @@ struct Options {
   int budget = 10000;       // cycle budget of each slice
   bool headless = false;
   bool trace = false;
-  int stats = 0;            // at the end: 1 a table of where the time went, 2 the same as JSON
+  int stats = 0;            // a StatsMode
   bool no_jit = false;      // the interpreter without its compiled tier
 };
+
+// --stats: a table or JSON of where the time went, written at the end of a run; or only each
+// frame's time, kept for a caller that reads Host::stats() (a benchmark: one clock read a frame).
+enum StatsMode { STATS_OFF, STATS_TABLE, STATS_JSON, STATS_FRAMES };
 
 // Exit statuses: 0 ended, 1 start-up failed, 2 program refused, 3 run-time fault.
 enum { EXIT_ENDED = 0, EXIT_STARTUP = 1, EXIT_REFUSED = 2, EXIT_FAULT = 3 };
@@ -91,6 +96,8 @@ class Host {
   int prepare();
   // The slice loop from the first instruction until the program ends; the exit status.
   int execute() { return loop(); }
+  // What --stats gathered in the run so far.
+  const RunStats& stats() const { return stats_; }
 
  private:
   bool load(std::string& error);          // check the program against the libraries
@@ -103,29 +110,54 @@ class Host {
   bool snapshot(std::vector<uint32_t>& rgb);
   bool present();
   bool timed_present();  // present, its time kept for --stats
+  bool timing_parts() const { return opt_.stats == STATS_TABLE || opt_.stats == STATS_JSON; }
   void pace();
   int frame_limit() const;
   int fault(int32_t position, const std::string& what);
   int stopped(int32_t position);  // SIGINT or SIGTERM asked the run to end
 
+  // An export's call site, resolved once before the run: where its operands lie, from the
+  // command word, and how long it is.
+  struct CallSite {
+    const KxExport* row = nullptr;  // null: not a call of an export
+    int32_t number = 0;             // the command's number, checked against the word at the site
+    int32_t args = 0, nargs = 0;    // the first argument reference and how many
+    int32_t result = 0;             // the result reference, 0 when the call keeps none
+    int32_t length = 0;             // words of the whole command
+    bool plain_ints = false;        // every argument an integer variable for an integer parameter
+    // A call made for this site's shape (plain integers, a count up to 8, no float result), or
+    // null for call_export's general one.
+    void (*plain)(Host& host, int32_t pos, const CallSite& site) = nullptr;
+  };
+  template <int N> static void call_plain(Host& host, int32_t pos, const CallSite& site);
+  static decltype(CallSite::plain) plain_call(int nargs);
   // Carries out the host command at `pos`; the position after it, or -1 to end (status in `exit_`).
   int32_t command(int32_t pos);
-  int32_t call_export(int32_t pos, const KxExport& row, const int32_t* args, int nargs, const int32_t* result);
+  void call_export(int32_t pos, const CallSite& site);
   void print_items(const int32_t* items, int count);
   int32_t text_command(int32_t pos);      // the font and text commands (text.cpp)
   int32_t show_picture(int32_t name, int32_t x, int32_t y);
   int32_t load_image(int32_t name);
   bool blit_picture(int bank, int surface, int x, int y);
-  int32_t I(const int32_t* ref) const;
-  float F(const int32_t* ref) const;
-  void store_int(const int32_t* ref, int32_t v);
-  void store_float(const int32_t* ref, float v);
+  // A reference's value as an integer (truncated, as the interpreter converts) or as a float.
+  int32_t I(const int32_t* ref) const {
+    return ref[0] == VT_INT ? ctx_->intVars[ref[1]] : kx::float_to_int(ctx_->floatVars[ref[1]]);
+  }
+  float F(const int32_t* ref) const { return ref[0] == VT_INT ? float(ctx_->intVars[ref[1]]) : ctx_->floatVars[ref[1]]; }
+  void store_int(const int32_t* ref, int32_t v) {
+    if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = v;
+    else if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = float(v);
+  }
+  void store_float(const int32_t* ref, float v) {
+    if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = v;
+    else if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = kx::float_to_int(v);
+  }
 
   Options opt_;
   Exports exports_;
   Api api_;
   ProgramImage image_;
-  std::vector<const KxExport*> call_at_;  // the export each call site names, by position
+  std::vector<CallSite> call_at_;         // the export call at each position
   std::vector<const Instruction*> host_at_;  // the host command at each position
   ProgramContext* ctx_ = nullptr;
   bool memory_open_ = false;

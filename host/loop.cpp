@@ -9,28 +9,6 @@
 
 namespace kx::host {
 
-int32_t Host::I(const int32_t* ref) const {
-  if (ref[0] == VT_INT) return ctx_->intVars[ref[1]];
-  return kx::float_to_int(ctx_->floatVars[ref[1]]);  // truncation, as the interpreter converts
-}
-
-float Host::F(const int32_t* ref) const {
-  return ref[0] == VT_INT ? float(ctx_->intVars[ref[1]]) : ctx_->floatVars[ref[1]];
-}
-
-void Host::store_int(const int32_t* ref, int32_t v) {
-  if (ref[0] == VT_INT) ctx_->intVars[ref[1]] = v;
-  else if (ref[0] == VT_FLOAT) ctx_->floatVars[ref[1]] = float(v);
-}
-
-void Host::store_float(const int32_t* ref, float v) {
-  if (ref[0] == VT_FLOAT) {
-    ctx_->floatVars[ref[1]] = v;
-  } else if (ref[0] == VT_INT) {
-    ctx_->intVars[ref[1]] = kx::float_to_int(v);
-  }
-}
-
 int Host::fault(int32_t position, const std::string& what) {
   std::fflush(stdout);
   std::fprintf(stderr, "korvex: %s: word %d: %s\n", opt_.program.c_str(), position, what.c_str());
@@ -165,6 +143,12 @@ int32_t Host::command(int32_t pos) {
     const Instruction* ins = find_instruction(code[pos]);
     std::fprintf(stderr, "korvex: word %d: hand-off %s\n", pos, ins ? ins->name : "?");
   }
+  // Most hand-offs of a game are calls of exports: those first, without the switch.
+  const CallSite& site = call_at_[pos];
+  if (site.row && code[pos] == site.number) {
+    call_export(pos, site);
+    return pos + site.length;
+  }
   switch (code[pos]) {
     case CMD_END:
       exit_ = EXIT_ENDED;
@@ -185,7 +169,7 @@ int32_t Host::command(int32_t pos) {
         exit_ = EXIT_ENDED;
         return -1;
       }
-      if (opt_.stats) {
+      if (timing_parts()) {
         const auto begun = RunStats::clock::now();
         pace();
         set_aside_ += RunStats::clock::now() - begun;  // waiting is nobody's work
@@ -231,32 +215,18 @@ int32_t Host::command(int32_t pos) {
     case CMD_TEXTWIDTH:
     case CMD_TEXTHEIGHT:
       return text_command(pos);
-    case CMD_INVOKE: {
-      const int n = std::max(0, at[3]);
-      call_export(pos, *call_at_[pos], at + 4, n, at[0] == VT_PLACEHOLDER ? nullptr : at);
-      return pos + cmd::words_INVOKE + 2 * n;
-    }
     default:
       break;
   }
-  // A command carried out by its export: the result reference first when it has one.
-  const Instruction* ins = host_at_[pos];
-  if (!ins || !call_at_[pos]) {
-    const Instruction* op = find_instruction(code[pos]);
-    if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
-      return fault(pos, std::string("the interpreter handed back ") + op->name +
-                            " (for example a return with no address on the stack)");
-    return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
-  }
-  const bool has_result = ins->operands[0] == 'd';
-  const int n = int(std::strlen(ins->operands)) - (has_result ? 1 : 0);
-  const int32_t* result = has_result && at[0] != VT_PLACEHOLDER ? at : nullptr;
-  call_export(pos, *call_at_[pos], has_result ? at + 2 : at, n, result);
-  return pos + 1 + fixed_operand_words(ins->operands);
+  const Instruction* op = find_instruction(code[pos]);
+  if (op && !op->host)  // the interpreter gives its own back only when it cannot carry it out
+    return fault(pos, std::string("the interpreter handed back ") + op->name +
+                          " (for example a return with no address on the stack)");
+  return fault(pos, "instruction " + std::to_string(code[pos]) + " handed off, and the host does not carry it out");
 }
 
 bool Host::timed_present() {
-  if (!opt_.stats) return present();
+  if (!timing_parts()) return present();
   const auto begun = RunStats::clock::now();
   const bool going = present();
   const auto spent = RunStats::clock::now() - begun;
@@ -268,12 +238,15 @@ bool Host::timed_present() {
 int Host::loop() {
   int32_t pos = 0;
   stats_.start();
+  const bool parts = timing_parts();  // a clock read around every slice and command
+  const bool plain = !parts && !opt_.trace;
   const int32_t last = int32_t(image_.code.size());  // the END word korvex put after the image
   for (;;) {
     at_site(pos, "the interpreter, in the slice from this word");
-    auto begun = RunStats::clock::now();
+    RunStats::clock::time_point begun{};
+    if (parts) begun = RunStats::clock::now();
     const int32_t next = api_.execute(ctx_, pos, opt_.budget);
-    if (opt_.stats) stats_.interpreter(RunStats::clock::now() - begun);
+    if (parts) stats_.interpreter(RunStats::clock::now() - begun);
     const bool handoff = ctx_->lastExecutionState == XS_HANDOFF;
     if (opt_.trace)
       std::fprintf(stderr, "korvex: slice from %d to %d, %d cycles, %s\n", pos, next, ctx_->executedCycles,
@@ -291,15 +264,24 @@ int Host::loop() {
       if ((window_ && window_->closed()) || input_.ended()) return EXIT_ENDED;
       continue;
     }
+    // Calls of exports, most of a game's hand-offs, go straight from here when nothing watches.
+    const CallSite& site = call_at_[pos];
+    if (plain && site.row && ctx_->code[pos] == site.number) {
+      if (site.plain) site.plain(*this, pos, site);
+      else call_export(pos, site);
+      if (run_site.stop) return stopped(pos);
+      pos += site.length;
+      continue;
+    }
     const int32_t at = pos;
     const int frames_before = frames_;
-    if (opt_.stats) begun = RunStats::clock::now(), set_aside_ = {};
+    if (parts) begun = RunStats::clock::now(), set_aside_ = {};
     pos = command(pos);
-    if (opt_.stats) {
+    if (parts) {
       const Instruction* ins = host_at_[at] ? host_at_[at] : find_instruction(ctx_->code[at]);
       stats_.command(ins ? ins->name : "?", RunStats::clock::now() - begun - set_aside_);
-      if (frames_ != frames_before) stats_.frame_done();
     }
+    if (opt_.stats && frames_ != frames_before) stats_.frame_done();
     if (pos < 0) return exit_;
     if (run_site.stop) return stopped(at);
   }

@@ -26,8 +26,9 @@ const char* const kHelp =
     "  --no-jit          run the program without compiling its hot loops (same results, slower)\n"
     "  --input F         replay the mouse, key and close events recorded in F by frame number\n"
     "  --stats[=json]    at the end, on standard error: frames presented, frames per second, and\n"
-    "                    per frame the median and 99th-percentile time in the interpreter, in\n"
-    "                    each host command and in presenting (a table, or one JSON object)\n"
+    "                    per frame the median and 99th-percentile time of the whole frame, in\n"
+    "                    the interpreter, in each host command and in presenting (a table, or\n"
+    "                    one JSON object)\n"
     "\n"
     "Esc ends a windowed run; the close button asks the program to close, and a second click\n"
     "while the first is unread ends the run. SIGINT and SIGTERM end any run cleanly (the\n"
@@ -94,8 +95,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") return usage(stdout, 0);
     if (a == "--headless") opt.headless = true;
     else if (a == "--trace") opt.trace = true;
-    else if (a == "--stats") opt.stats = 1;
-    else if (a == "--stats=json") opt.stats = 2;
+    else if (a == "--stats") opt.stats = kx::host::STATS_TABLE;
+    else if (a == "--stats=json") opt.stats = kx::host::STATS_JSON;
     else if (a == "--no-jit") opt.no_jit = true;
     else if (a == "--frames") { if (!counted(1, kMaxCount, opt.frames)) return refuse(range(1, kMaxCount)); }
     else if (a == "--budget") { if (!counted(1, kMaxCount, opt.budget)) return refuse(range(1, kMaxCount)); }

@@ -12,9 +12,11 @@ typedef int BOOL;
 
 /* ---- Loader ------------------------------------------------------------------------------- */
 
-/* Loads a shared library. A trailing ".dll" names the ".so" of the same stem; a bare name is
-   searched beside KX_VM.so, then beside the executable, then beside this library, then by the
-   usual dlopen rules. Returns null when it cannot be loaded. */
+/* Loads a shared library. A trailing ".dll" names the ".so" of the same stem, and a file name
+   without an extension gets ".so" ("KX_VM" is KX_VM.so), as Windows adds ".dll"; a trailing '.'
+   means no extension ("plugin." is the file plugin). A name without a folder is searched beside
+   KX_VM.so, then beside the executable, then beside this library, then by the usual dlopen
+   rules. Returns null when it cannot be loaded. */
 KXAPI HMODULE KXCALL LoadLibraryA(const char* fileName) KX_NOEXCEPT;
 /* An ELF symbol of that exact name, else a decorated name ("_QRIX_Box@24") from the library's
    export catalogue; null when neither matches or the handle is not one LoadLibraryA returned. */
@@ -53,9 +55,9 @@ KXAPI DWORD KXCALL GetTickCount(void) KX_NOEXCEPT;
 KXAPI DWORD KXCALL GetTempPathA(DWORD size, char* buffer) KX_NOEXCEPT;
 /* Makes `path` the process's current directory; nonzero on success. */
 KXAPI BOOL KXCALL SetCurrentDirectoryA(const char* path) KX_NOEXCEPT;
-/* The module handle of a library already loaded by that file name, or of the program itself
-   for a null name; null when none is loaded. Our windows record no owner, so this also stands
-   for the instance of a window. */
+/* The module handle of a library already loaded by that file name (named as for LoadLibraryA),
+   or of the program itself for a null name; null when none is loaded. Our windows record no
+   owner, so this also stands for the instance of a window. */
 KXAPI HMODULE KXCALL GetModuleHandleA(const char* name) KX_NOEXCEPT;
 
 /* ---- DirectDraw 7 and Direct3D 7 ---------------------------------------------------------- */
@@ -148,6 +150,8 @@ typedef struct DDBLTFX {
   DWORD dwReserved[19];
 } DDBLTFX;
 
+typedef HRESULT (__attribute__((stdcall)) *LPD3DENUMPIXELFORMATSCALLBACK)(DDPIXELFORMAT* format, void* context);
+
 #ifdef __cplusplus
 static_assert(sizeof(DDPIXELFORMAT) == 32 && sizeof(DDSURFACEDESC2) == 124 && sizeof(DDBLTFX) == 100,
               "record sizes the libraries rely on");
@@ -186,8 +190,6 @@ struct IDirectDraw7 {
   ~IDirectDraw7() = default;
 };
 
-typedef HRESULT (__attribute__((stdcall)) *LPD3DENUMPIXELFORMATSCALLBACK)(DDPIXELFORMAT* format, void* context);
-
 struct IDirect3DDevice7 {
   KX_DDMETHOD ULONG AddRef() noexcept = 0;
   KX_DDMETHOD ULONG Release() noexcept = 0;
@@ -198,9 +200,42 @@ struct IDirect3DDevice7 {
 };
 #undef KX_DDMETHOD
 #else
+/* The same objects seen from C: each starts with a pointer to its table of methods, in the order
+   of the C++ declarations above, and every method takes the object as its first argument:
+     surface->lpVtbl->Lock(surface, NULL, &desc, DDLOCK_WAIT, NULL) */
 typedef struct IDirectDraw7 IDirectDraw7;
 typedef struct IDirectDrawSurface7 IDirectDrawSurface7;
 typedef struct IDirect3DDevice7 IDirect3DDevice7;
+
+typedef struct IDirectDrawSurface7Vtbl {
+  ULONG (KXCALL* AddRef)(IDirectDrawSurface7* self);
+  ULONG (KXCALL* Release)(IDirectDrawSurface7* self);
+  HRESULT (KXCALL* Lock)(IDirectDrawSurface7* self, RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event);
+  HRESULT (KXCALL* Unlock)(IDirectDrawSurface7* self, RECT* rect);
+  HRESULT (KXCALL* Blt)(IDirectDrawSurface7* self, RECT* dstRect, IDirectDrawSurface7* src, RECT* srcRect,
+                        DWORD flags, DDBLTFX* fx);
+  HRESULT (KXCALL* BltFast)(IDirectDrawSurface7* self, DWORD x, DWORD y, IDirectDrawSurface7* src, RECT* srcRect,
+                            DWORD trans);
+  HRESULT (KXCALL* SetColorKey)(IDirectDrawSurface7* self, DWORD flags, DDCOLORKEY* key);
+  HRESULT (KXCALL* GetColorKey)(IDirectDrawSurface7* self, DWORD flags, DDCOLORKEY* key);
+  HRESULT (KXCALL* GetSurfaceDesc)(IDirectDrawSurface7* self, DDSURFACEDESC2* desc);
+} IDirectDrawSurface7Vtbl;
+struct IDirectDrawSurface7 { const IDirectDrawSurface7Vtbl* lpVtbl; };
+
+typedef struct IDirectDraw7Vtbl {
+  ULONG (KXCALL* AddRef)(IDirectDraw7* self);
+  ULONG (KXCALL* Release)(IDirectDraw7* self);
+  HRESULT (KXCALL* CreateSurface)(IDirectDraw7* self, DDSURFACEDESC2* desc, IDirectDrawSurface7** surface, void* outer);
+  HRESULT (KXCALL* GetDisplayMode)(IDirectDraw7* self, DDSURFACEDESC2* desc);
+} IDirectDraw7Vtbl;
+struct IDirectDraw7 { const IDirectDraw7Vtbl* lpVtbl; };
+
+typedef struct IDirect3DDevice7Vtbl {
+  ULONG (KXCALL* AddRef)(IDirect3DDevice7* self);
+  ULONG (KXCALL* Release)(IDirect3DDevice7* self);
+  HRESULT (KXCALL* EnumTextureFormats)(IDirect3DDevice7* self, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
+} IDirect3DDevice7Vtbl;
+struct IDirect3DDevice7 { const IDirect3DDevice7Vtbl* lpVtbl; };
 #endif
 
 /* Host side: a DirectDraw object whose display is width x height in pixel format code 1..5
@@ -261,7 +296,16 @@ struct IDirectInputDevice7 {
 };
 #undef KX_DIMETHOD
 #else
+/* From C, as the DirectDraw objects above. */
 typedef struct IDirectInputDevice7 IDirectInputDevice7;
+typedef struct IDirectInputDevice7Vtbl {
+  ULONG (KXCALL* AddRef)(IDirectInputDevice7* self);
+  ULONG (KXCALL* Release)(IDirectInputDevice7* self);
+  HRESULT (KXCALL* Acquire)(IDirectInputDevice7* self);
+  HRESULT (KXCALL* Unacquire)(IDirectInputDevice7* self);
+  HRESULT (KXCALL* GetDeviceState)(IDirectInputDevice7* self, DWORD size, void* data);
+} IDirectInputDevice7Vtbl;
+struct IDirectInputDevice7 { const IDirectInputDevice7Vtbl* lpVtbl; };
 #endif
 
 /* Host and test side: a mouse device (count 1), fed with what the user does. Moves and wheel

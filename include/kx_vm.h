@@ -98,7 +98,8 @@ KXAPI int KXCALL VM_SetCompiling(ProgramContext* context, int on) KX_NOEXCEPT;
 
 /* The 1000-slot table of bank, string and file services (slot s at byte 4s); filled on each call. */
 KXAPI void* KXCALL GCF_INIT(void) KX_NOEXCEPT;
-/* Loads a plug-in library by file name (".dll" names the ".so"), given as the address of its
+/* Loads a plug-in library by file name (".dll" names the ".so"; a name without an extension
+   gets ".so"), given as the address of its
    characters (VM_StrFirstChrPtr of a string, not the string's number); 0 when missing or
    flag != 0. */
 KXAPI void* KXCALL VM_LoadLib(const char* fileName, int flag) KX_NOEXCEPT;

@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <ctime>
 #include "kx_platform.h"
+#include "module_names.h"
 
 KXAPI DWORD KXCALL GetTickCount(void) noexcept {
   timespec ts{};
@@ -35,14 +36,12 @@ KXAPI BOOL KXCALL SetCurrentDirectoryA(const char* path) noexcept {
 }
 
 KXAPI HMODULE KXCALL GetModuleHandleA(const char* name) noexcept {
-  char so[4096];
-  size_t n = name ? std::strlen(name) : 0;
-  if (n > 4 && n < sizeof so - 1 && strcasecmp(name + n - 4, ".dll") == 0) {
-    std::memcpy(so, name, n - 4);
-    std::memcpy(so + n - 4, ".so", 4);
-    name = so;
+  void* h = nullptr;
+  try {
+    h = dlopen(name ? kxplatform::shared_object_name(name).c_str() : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  } catch (...) {
+    return nullptr;
   }
-  void* h = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
   if (h) dlclose(h);  // only a look-up: drop the reference dlopen just took
   return h;
 }

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 #include "kx_platform.h"
+#include "module_names.h"
+
+std::string kxplatform::shared_object_name(const char* name) {
+  std::string s(name);
+  const size_t file = s.rfind('/') == std::string::npos ? 0 : s.rfind('/') + 1;
+  const size_t dot = s.rfind('.');
+  if (dot == std::string::npos || dot < file) return s + ".so";
+  if (dot + 1 == s.size()) return s.substr(0, dot);
+  if (strcasecmp(s.c_str() + dot, ".dll") == 0) s.replace(dot, std::string::npos, ".so");
+  return s;
+}
 
 namespace {
 
@@ -44,12 +55,6 @@ std::string folder_of_this_library() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&folder_of_executable), &info) || !info.dli_fname) return {};
   return folder_of(info.dli_fname);
-}
-
-std::string shared_object_name(const char* name) {
-  std::string s(name);
-  if (s.size() >= 4 && strcasecmp(s.c_str() + s.size() - 4, ".dll") == 0) s.replace(s.size() - 4, 4, ".so");
-  return s;
 }
 
 bool is_file(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
@@ -113,7 +118,7 @@ bool forget_load(void* h) {
 }
 
 void* open_library(const char* fileName) {
-  std::string name = shared_object_name(fileName);
+  std::string name = kxplatform::shared_object_name(fileName);
   const int mode = RTLD_NOW | RTLD_LOCAL;
   if (name.find('/') != std::string::npos) return dlopen(name.c_str(), mode);
   for (const std::string& dir : {folder_of_loaded("KX_VM.so"), folder_of_executable(), folder_of_this_library()}) {

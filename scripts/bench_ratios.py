@@ -25,6 +25,7 @@ def ratios(runs):
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
             continue
         name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
+        name = name.removesuffix("/manual_time")  # benchmarks that time themselves
         case, _, impl = name.rpartition("/")
         cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
     rows = []

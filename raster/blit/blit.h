@@ -23,6 +23,7 @@ using CopyRowFn = void (*)(uint8_t* d, const uint8_t* s, int n, uint32_t mask);
 struct Copier {
   CopyRowFn row = nullptr;  // null: nothing is drawn
   uint32_t mask = 0;
+  bool move = false;        // a plain same-format copy: whole rectangles by sse2_move_rect
 };
 
 // The copier for a destination and source format with maskColour and maskFlags, as QRIX_Blit
@@ -50,5 +51,8 @@ template <int Green> void sse2_16_to_32(uint8_t* d, const uint8_t* s, int n, uin
 template <int Green> void sse2_32_to_16(uint8_t* d, const uint8_t* s, int n, uint32_t);
 void fast_24_to_32(uint8_t* d, const uint8_t* s, int n, uint32_t);
 void sse2_argb_over_xrgb(uint8_t* d, const uint8_t* s, int n, uint32_t);
+// `rows` rows of `bytes` bytes, 16 at a time; source and destination must not share memory.
+// A call for a small tile costs less than a row copy through memcpy.
+void sse2_move_rect(uint8_t* d, intptr_t dpitch, const uint8_t* s, intptr_t spitch, int bytes, int rows);
 
 }  // namespace qrix

@@ -1,5 +1,6 @@
 // QRIX_Blit: clipping, the 5 x 5 copier table (one source trait and one destination trait per
 // copier, one-pixel rows as the reference) and the mask rules.
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -91,12 +92,26 @@ inline uint32_t source_mask(uint32_t c, int srcFormat) {
   });
 }
 
+// Whether two rectangles of `rows` rows of `bytes` bytes overlap anywhere in memory (a buffer
+// blitted onto itself).
+bool shares_memory(const uint8_t* d, intptr_t dpitch, const uint8_t* s, intptr_t spitch, int bytes, int rows) {
+  auto span = [&](const uint8_t* p, intptr_t pitch) {
+    const uintptr_t a = uintptr_t(p), b = uintptr_t(p + pitch * (rows - 1));
+    return std::make_pair(std::min(a, b), std::max(a, b) + uintptr_t(bytes));
+  };
+  const auto [d1, d2] = span(d, dpitch);
+  const auto [s1, s2] = span(s, spitch);
+  return d1 < s2 && s1 < d2;
+}
+
 }  // namespace
 
-bool clip_blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, const Viewport& vp,
-               BlitRect& out) {
-  int64_t x1 = sx1, y1 = sy1, x2 = sx2, y2 = sy2, x = dx, y = dy;
-  const int64_t w = x2 - x1, h = y2 - y1;
+namespace {
+// The clipping steps in T: int64_t holds every sum of any arguments, int32_t those of arguments
+// within +-2^28.
+template <class T>
+bool clip_in(T x1, T y1, T x2, T y2, T x, T y, const Viewport& vp, BlitRect& out) {
+  const T w = x2 - x1, h = y2 - y1;
   if (x > vp.x2 || y > vp.y2 || x + w < vp.x1 || y + h < vp.y1) return false;
   if (x + w > vp.x2) x2 -= x + w - vp.x2;
   if (x < vp.x1) x1 += vp.x1 - x, x = vp.x1;
@@ -105,6 +120,16 @@ bool clip_blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, i
   if (x2 - x1 < 1 || y2 <= y1) return false;
   out = BlitRect{int32_t(x1), int32_t(y1), int32_t(x), int32_t(y), int32_t(x2 - x1), int32_t(y2 - y1)};
   return true;
+}
+inline bool small(int32_t v) { return uint32_t(v + (1 << 28)) < (1u << 29); }
+}  // namespace
+
+bool clip_blit(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t dx, int32_t dy, const Viewport& vp,
+               BlitRect& out) {
+  if (small(sx1) && small(sy1) && small(sx2) && small(sy2) && small(dx) && small(dy) && small(vp.x1) &&
+      small(vp.y1) && small(vp.x2) && small(vp.y2))
+    return clip_in<int32_t>(sx1, sy1, sx2, sy2, dx, dy, vp, out);
+  return clip_in<int64_t>(sx1, sy1, sx2, sy2, dx, dy, vp, out);
 }
 
 Copier copier_for(int dstFormat, int srcFormat, uint32_t maskColour, int32_t maskFlags, bool fast) {
@@ -115,7 +140,7 @@ Copier copier_for(int dstFormat, int srcFormat, uint32_t maskColour, int32_t mas
     if (maskFlags & ~1) return {};
     // Same format: maskColour in the destination's native form, 32-bit as the whole word.
     return masked ? Copier{t.masked[dstFormat][srcFormat], rgb_to_native(maskColour, dstFormat)}
-                  : Copier{t.plain[dstFormat][srcFormat], 0};
+                  : Copier{t.plain[dstFormat][srcFormat], 0, fast};
   }
   if (dstFormat == FMT_XRGB32 && srcFormat == FMT_ARGB32) {
     if (maskFlags == 0) return Copier{&row_move<4>, 0};
@@ -131,6 +156,10 @@ void copy_rect(const Buffer& dst, const Buffer& src, const BlitRect& r, const Co
   const int db = bytes_per_pixel(dst.format), sb = bytes_per_pixel(src.format);
   uint8_t* d = dst.row(r.dy) + intptr_t(r.dx) * db;
   const uint8_t* s = src.row(r.sy) + intptr_t(r.sx) * sb;
+  if (c.move && !shares_memory(d, dst.pitch, s, src.pitch, r.w * db, r.h)) {
+    sse2_move_rect(d, dst.pitch, s, src.pitch, r.w * db, r.h);
+    return;
+  }
   for (int y = 0; y < r.h; ++y, d += dst.pitch, s += src.pitch) c.row(d, s, r.w, c.mask);
 }
 
@@ -142,6 +171,25 @@ using namespace qrix;
 // converting formats and skipping maskColour when bit 0 of maskFlags is set.
 KXAPI int KXCALL QRIX_Blit(int sx1, int sy1, int sx2, int sy2, int dx, int dy, int maskColour,
                            int maskFlags) noexcept {
+  // The usual tile: a plain copy within one format, wholly inside the viewport, moved whole
+  // without the clipping steps or the copier table (what they would choose, with the same result).
+  // Differences are taken unsigned once the order is known, so no sum can overflow.
+  const Buffer &dst = g_raster.dest, &src = g_raster.src;
+  const Viewport& vp = g_raster.vp;
+  if (maskFlags == 0 && dst.format == src.format && g_raster.sse2 && sx1 < sx2 && sy1 < sy2 && dx >= vp.x1 &&
+      dy >= vp.y1 && dx < vp.x2 && dy < vp.y2 && dst.pitch > 0 && src.pitch > 0 && kx::is_format(dst.format)) {
+    const uint32_t w = uint32_t(sx2) - uint32_t(sx1), h = uint32_t(sy2) - uint32_t(sy1);
+    if (w <= uint32_t(vp.x2) - uint32_t(dx) && h <= uint32_t(vp.y2) - uint32_t(dy) && w < (1u << 16) && h < (1u << 16)) {
+      const int bpp = bytes_per_pixel(dst.format), bytes = int(w) * bpp;
+      uint8_t* d = dst.row(dy) + intptr_t(dx) * bpp;
+      const uint8_t* s = src.row(sy1) + intptr_t(sx1) * bpp;
+      const uint8_t *d_end = d + intptr_t(h - 1) * dst.pitch + bytes, *s_end = s + intptr_t(h - 1) * src.pitch + bytes;
+      if (d_end <= s || s_end <= d) {
+        sse2_move_rect(d, dst.pitch, s, src.pitch, bytes, int(h));
+        return 0;
+      }
+    }
+  }
   BlitRect r;
   if (!clip_blit(sx1, sy1, sx2, sy2, dx, dy, g_raster.vp, r)) return 0;
   const Copier c = copier_for(g_raster.dest.format, g_raster.src.format, uint32_t(maskColour), maskFlags,

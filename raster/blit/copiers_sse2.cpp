@@ -1,6 +1,7 @@
 // SSE2 copier rows: masked same-format copies, 16-bit to and from XRGB32, 24-bit to XRGB32
 // and ARGB32 over XRGB32. Each writes exactly the bytes of its one-pixel row.
 #include <emmintrin.h>
+#include <cstring>
 #include <type_traits>
 #include "blit.h"
 #include "core/pixel.h"
@@ -120,6 +121,45 @@ void sse2_argb_over_xrgb(uint8_t* d, const uint8_t* s, int n, uint32_t) {
     store(d + 4 * i, out);
   }
   for (; i < n; ++i) FmtXRGB32::store(d + 4 * i, argb_over(FmtXRGB32::load(d + 4 * i), FmtARGB32::load(s + 4 * i)));
+}
+
+namespace {
+// Rows of exactly 32 or 64 bytes, as tiles 16 pixels wide are.
+template <int Bytes> void move_rows(uint8_t* d, intptr_t dpitch, const uint8_t* s, intptr_t spitch, int rows) {
+  for (int y = 0; y < rows; ++y, d += dpitch, s += spitch) {
+    const __m128i a = load(s), b = load(s + 16);
+    if constexpr (Bytes == 64) {
+      const __m128i c = load(s + 32), e = load(s + 48);
+      store(d + 32, c), store(d + 48, e);
+    }
+    store(d, a), store(d + 16, b);
+  }
+}
+}  // namespace
+
+void sse2_move_rect(uint8_t* d, intptr_t dpitch, const uint8_t* s, intptr_t spitch, int bytes, int rows) {
+  switch (bytes) {
+    case 32: return move_rows<32>(d, dpitch, s, spitch, rows);
+    case 64: return move_rows<64>(d, dpitch, s, spitch, rows);
+    default: break;
+  }
+  for (int y = 0; y < rows; ++y, d += dpitch, s += spitch) {
+    if (bytes >= 16) {
+      int i = 0;
+      for (; i + 16 <= bytes; i += 16) store(d + i, load(s + i));
+      if (i < bytes) store(d + bytes - 16, load(s + bytes - 16));  // the last 16, overlapping
+    } else if (bytes >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8), std::memcpy(&b, s + bytes - 8, 8);
+      std::memcpy(d, &a, 8), std::memcpy(d + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4), std::memcpy(&b, s + bytes - 4, 4);
+      std::memcpy(d, &a, 4), std::memcpy(d + bytes - 4, &b, 4);
+    } else {
+      for (int i = 0; i < bytes; ++i) d[i] = s[i];
+    }
+  }
 }
 
 }  // namespace qrix

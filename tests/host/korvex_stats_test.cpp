@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 #include "host_support.h"
+#include "korvex.h"
 #include "stats.h"
 
 namespace kx::host {
@@ -30,15 +31,38 @@ TEST(KorvexStats, JsonCountsFramesAndTimesEachPartPerFrame) {
   const double seconds = std::stod(m[1]), fps = std::stod(m[2]);
   EXPECT_GT(seconds, 0);
   EXPECT_NEAR(fps * seconds / 7, 1, 0.02);  // both are printed rounded; a fast run has few digits of seconds
-  for (const char* part : {"interpreter", "present", "FRAME", "PRINT", "SYNC"}) {
+  for (const char* part : {"frame", "interpreter", "present", "FRAME", "PRINT", "SYNC"}) {
     double median = -1, p99 = -1;
     ASSERT_TRUE(timing(r.err, part, median, p99)) << part << " missing from\n" << r.err;
     EXPECT_LE(median, p99) << part;
   }
   // 20000 passes of a loop each frame: the interpreter's share is measurable.
-  double median = 0, p99 = 0;
+  double median = 0, p99 = 0, whole = 0;
   timing(r.err, "interpreter", median, p99);
   EXPECT_GT(median, 0);
+  timing(r.err, "frame", whole, p99);
+  EXPECT_GE(whole, median);  // the whole frame holds the interpreter's share
+}
+
+// Only each frame's time, for a caller in the same process: one a presented frame, none written.
+TEST(KorvexStats, FramesModeKeepsEachFrameAndWritesNothing) {
+  const std::string p = test::program_file("stats_frames", "int k, i, n = 2000, zero\ntop: frame k\n"
+                                                           "  add i, zero, zero\nspin: next i, n, spin\n  sync\n  goto top\n");
+  Options opt;
+  opt.program = p;
+  opt.headless = true;
+  opt.frames = 5;
+  opt.stats = STATS_FRAMES;
+  Host host(opt);
+  testing::internal::CaptureStderr();
+  const int status = host.run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::remove(p.c_str());
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+  const std::vector<double> us = host.stats().frame_micros();
+  ASSERT_EQ(us.size(), 5u);
+  for (double t : us) EXPECT_GT(t, 0);
 }
 
 TEST(KorvexStats, TableNamesEveryRowAndRefusesOtherFormats) {
@@ -47,7 +71,7 @@ TEST(KorvexStats, TableNamesEveryRowAndRefusesOtherFormats) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_search(r.err, std::regex("^korvex: stats: 3 frames presented in [0-9.]+ s, [0-9.]+ frames per second\n")))
       << r.err;
-  for (const char* row : {"  per frame (us)", "  interpreter ", "  command FRAME ", "  command SYNC ", "  present "})
+  for (const char* row : {"  per frame (us)", "  frame ", "  interpreter ", "  command FRAME ", "  command SYNC ", "  present "})
     EXPECT_NE(r.err.find(row), std::string::npos) << row << " missing from\n" << r.err;
   const test::Run bad = test::run_tool("korvex", {"run", p, "--headless", "--stats=xml"});
   EXPECT_EQ(bad.status, 2);

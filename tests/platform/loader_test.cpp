@@ -82,6 +82,28 @@ TEST(Loader, MapsDllToSoAndRefusesWhatIsMissing) {
   EXPECT_EQ(FreeLibrary(b), 1);
 }
 
+// Names as a Windows host writes them: ".dll", no extension (the loader adds one), a folder, and a
+// trailing '.' that asks for the file exactly as named.
+TEST(Loader, NamesWithoutExtensionFindTheSharedObject) {
+  HMODULE so = LoadLibraryA("KX_VM.so");
+  ASSERT_NE(so, nullptr);
+  const std::string folder = library_path(so).substr(0, library_path(so).rfind('/') + 1);
+  struct Case { std::string name; bool found; } cases[] = {
+      {"KX_VM", true}, {folder + "KX_VM", true}, {folder + "KX_VM.DLL", true},
+      {"KX_VM.", false}, {"KX_VM.so.", true}, {"NoSuchLibrary", false},
+  };
+  for (const Case& c : cases) {
+    HMODULE h = LoadLibraryA(c.name.c_str());
+    EXPECT_EQ(h, c.found ? so : nullptr) << c.name;
+    if (h) {
+      EXPECT_EQ(FreeLibrary(h), 1) << c.name;
+    }
+  }
+  EXPECT_NE(GetModuleHandleA("KX_VM"), nullptr);
+  EXPECT_EQ(GetModuleHandleA("KX_VM"), GetModuleHandleA("KX_VM.dll"));
+  EXPECT_EQ(FreeLibrary(so), 1);
+}
+
 // Handles the loader never gave (or gave and took back) are refused, not followed into dlclose.
 TEST(Loader, UnknownHandlesAreRefused) {
   int local = 0;

@@ -276,6 +276,29 @@ TEST(BlitFastRows, EveryLengthAndOffsetMatchesTheOnePixelRows) {
         }
 }
 
+// A buffer blitted onto itself, the rectangles overlapping in every direction: the whole-
+// rectangle moves must step aside for the row by row copy the plain rows make.
+TEST(BlitFastRows, ABufferOntoItselfMatchesTheOnePixelRows) {
+  std::mt19937 rng(9);
+  const int shifts[][2] = {{1, 1}, {-1, -1}, {3, 0}, {-3, 0}, {0, 2}, {0, -2}, {2, -1}, {-2, 1}};
+  for (int f : {1, 3, 4})
+    for (auto [sx, sy] : shifts) {
+      Image a(f, 40, 24, rng);
+      paint(a, rng);
+      Image b = a;
+      for (bool fast : {false, true}) {
+        Image& im = fast ? b : a;
+        g_raster.sse2 = fast;
+        QRIX_SetBuffer(im.origin(), im.pitch, f);
+        QRIX_SetSrcBuffer(im.origin(), im.pitch, f);
+        QRIX_SetBufferViewPort(0, 0, 40, 24);
+        QRIX_Blit(4, 4, 36, 20, 4 + sx, 4 + sy, 0, 0);
+      }
+      g_raster.sse2 = true;
+      ASSERT_EQ(a.mem, b.mem) << "format " << f << " shift " << sx << ", " << sy;
+    }
+}
+
 // The edge cases, each on a 32-bit (or stated) pair of 8 x 4 buffers, viewport {2, 1, 6, 3}.
 TEST(BlitEdges, Table) {
   struct Case {
