@@ -12,7 +12,7 @@
 // summed up until a label or an exit needs it.
 //
 // The most used integer variables live in the registers a run leaves free (ebx without stack
-// transfers, ecx and edx without division and returns), loaded on entry and written back on
+// transfers, ecx and edx without integer division), loaded on entry and written back on
 // the one way out, so the decoded form and the host see the tables as the reference leaves them.
 #include "emitter.h"
 #include <algorithm>
@@ -124,9 +124,9 @@ struct Known {
   int delta = 0;  // bytes from ebx to the true end of the stack, not yet added to it
 };
 
-// The native stack of compiled code: the stack's storage, its end, the four saved registers,
-// the return address and the frame.
-constexpr int kBase = 0, kLimit = 4, kLocals = 8, kFrame = kLocals + 20;
+// The native stack of compiled code: the stack's storage, its end, a return's position and
+// result count, the four saved registers, the return address and the frame.
+constexpr int kBase = 0, kLimit = 4, kReturnTo = 8, kResults = 12, kLocals = 16, kFrame = kLocals + 20;
 
 class Emitter : public CodeGenerator {
  public:
@@ -197,8 +197,8 @@ class Emitter : public CodeGenerator {
       mov(eax, exits_[k].pos);
       jmp(leave_, T_NEAR);
     }
-    L(at_edx_);
-    mov(eax, edx);
+    L(at_return_);
+    mov(eax, ptr[esp + kReturnTo]);
     L(leave_);  // eax: the position to go on at
     for (const Cached& c : cached_) mov(dword[esi + disp(c.index)], *c.reg);  // written back
     mov(ecx, ptr[esp + kFrame]);
@@ -237,7 +237,7 @@ class Emitter : public CodeGenerator {
   uint8_t* const pool_;
   const size_t pool_slots_;
   std::vector<uint64_t> consts_;
-  Label leave_, at_edx_;
+  Label leave_, at_return_;
   struct Cached {
     int32_t index;
     const Reg32* reg;
@@ -532,13 +532,13 @@ class Emitter : public CodeGenerator {
     }
   }
   // Chooses the most used integer variables for the registers the run leaves free: ebx without
-  // stack transfers, ecx and edx without integer division and returns (which use them).
+  // stack transfers, ecx and edx without integer division (which uses them).
   void keep_in_registers() {
     bool stack = false, scratch = false;
     std::vector<int32_t> uses;
     for (const Insn& i : run_) {
       switch (i.h) {
-        case H_DIV_III: case H_DIV_INT: case H_RETURN: case H_RETURN_VALUES: scratch = true; break;
+        case H_DIV_III: case H_DIV_INT: scratch = true; break;
         default: break;
       }
       stack = stack || stack_transfer(i.h);
@@ -628,16 +628,17 @@ class Emitter : public CodeGenerator {
     known.top.clear();  // popped or not: what lies below is not known
   }
 
-  // Goes on at the position in edx, popped by a return: a known return position of the run
+  // Goes on at the position a return popped (kept at kReturnTo): a known return position of the run
   // jumps to its code, any other leaves with it. One unit is used first.
-  void return_to_edx() {
+  void return_to_popped() {
     dec(ebp);
-    jz(at_edx_, T_NEAR);
+    jz(at_return_, T_NEAR);
+    mov(eax, ptr[esp + kReturnTo]);
     for (int r : returns_) {
-      cmp(edx, r);
+      cmp(eax, r);
       je(go(r), T_NEAR);
     }
-    jmp(at_edx_, T_NEAR);
+    jmp(at_return_, T_NEAR);
   }
 
   void return_values(const Insn& i, Known known) {
@@ -671,16 +672,19 @@ class Emitter : public CodeGenerator {
     jne(leave, T_NEAR);
     cmp(kind_below(1), SK_ADDRESS);
     jne(leave, T_NEAR);
-    mov(ecx, value_below(0));  // the result count
-    mov(edx, value_below(1));  // the return position
-    cmp(edx, words_);
+    mov(eax, value_below(0));  // the result count
+    mov(ptr[esp + kResults], eax);
+    mov(eax, value_below(1));  // the return position
+    mov(ptr[esp + kReturnTo], eax);
+    cmp(eax, words_);
     ja(leave, T_NEAR);
     Label none, done;
-    test(ecx, ecx);
+    mov(eax, ptr[esp + kResults]);
+    test(eax, eax);
     jle(none, T_NEAR);
-    cmp(ecx, results);
+    cmp(eax, results);
     jg(leave, T_NEAR);
-    lea(eax, ptr[ecx + ecx * 2]);
+    lea(eax, ptr[eax + eax * 2]);
     lea(eax, ptr[ebx + eax * 4 - 2 * kEntry]);  // the new end of the stack
     cmp(eax, ptr[esp + kLimit]);
     ja(leave, T_NEAR);
@@ -689,17 +693,18 @@ class Emitter : public CodeGenerator {
     for (int k = 0; k < results; ++k) {
       write_pushed(k, refs[2 * k], refs[2 * k + 1], scratch);
       if (k + 1 < results) {
-        cmp(ecx, k + 1);
+        cmp(dword[esp + kResults], k + 1);
         je(done, T_NEAR);
       }
     }
     L(done);
-    lea(eax, ptr[ecx + ecx * 2]);
+    mov(eax, ptr[esp + kResults]);
+    lea(eax, ptr[eax + eax * 2]);
     lea(ebx, ptr[ebx + eax * 4]);
-    return_to_edx();
+    return_to_popped();
     L(none);
     sub(ebx, 2 * kEntry);
-    return_to_edx();
+    return_to_popped();
   }
   // Room for `entries` once the two entries below the top are gone.
   void need_room_after_two(int entries, Known& known, int self) {
@@ -866,11 +871,12 @@ class Emitter : public CodeGenerator {
         jbe(leave, T_NEAR);
         cmp(kind_below(0), SK_ADDRESS);
         jne(leave, T_NEAR);
-        mov(edx, value_below(0));
-        cmp(edx, words_);
+        mov(eax, value_below(0));
+        mov(ptr[esp + kReturnTo], eax);
+        cmp(eax, words_);
         ja(leave, T_NEAR);
         sub(ebx, kEntry);
-        return_to_edx();
+        return_to_popped();
         break;
       }
       case H_PUSH_I:
