@@ -1,7 +1,9 @@
 // Rasteriser core against pixman and Allegro 4.4 memory bitmaps, on the same pixel buffers:
 // boxes (solid, add, 50 %, ink alpha), filled circles, random lines and dots, plus memset. Over
 // the full-HD buffer every blending box also runs against memset of the same bytes: a blend reads
-// and writes, so about twice memset's time is what memory allows.
+// and writes, so about twice memset's time is what memory allows. Those boxes run once more at
+// each kernel level below the one the library chose (case names ending .sse2, .avx2), so a
+// machine without the widest level has its figures too.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 #include <pixman.h>
@@ -12,7 +14,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+#include "core/writers.h"
 #include "kx_qrix.h"
 
 namespace {
@@ -98,8 +103,9 @@ const char* op_name(Op op) {
   return "";
 }
 
-void run_ours(benchmark::State& st, Target& t, Op op) {
+void run_ours(benchmark::State& st, Target& t, Op op, qrix::KernelLevel level) {
   t.bind_ours();
+  qrix::set_kernel_level(level);
   const int c = t.colour_ours();
   for (auto _ : st) {
     switch (op) {
@@ -120,6 +126,7 @@ void run_ours(benchmark::State& st, Target& t, Op op) {
     benchmark::ClobberMemory();
   }
   QRIX_SetInkAlpha(255);
+  qrix::set_kernel_level(qrix::best_kernel_level());
 }
 
 void run_allegro(benchmark::State& st, Target& t, Op op) {
@@ -179,13 +186,20 @@ bool registered = [] {
         const std::string base = std::string("Raster.") + op_name(op) + "." + (format == 1 ? "565" : "XRGB32") + "." +
                                  std::to_string(s.w) + "x" + std::to_string(s.h);
         const int w = s.w, h = s.h;
-        benchmark::RegisterBenchmark((base + "/ours").c_str(), [=](benchmark::State& st) { run_ours(st, target(w, h, format), op); });
+        const qrix::KernelLevel best = qrix::best_kernel_level();
+        benchmark::RegisterBenchmark((base + "/ours").c_str(), [=](benchmark::State& st) { run_ours(st, target(w, h, format), op, best); });
         if (allegro)
           benchmark::RegisterBenchmark((base + "/allegro").c_str(), [=](benchmark::State& st) { run_allegro(st, target(w, h, format), op); });
         if (op == Op::Solid || op == Op::Add)
           benchmark::RegisterBenchmark((base + "/pixman").c_str(), [=](benchmark::State& st) { run_pixman(st, target(w, h, format), op); });
         if (op == Op::Solid || (fullHd && box_mode(op)))
           benchmark::RegisterBenchmark((base + "/memset").c_str(), [=](benchmark::State& st) { run_memset(st, target(w, h, format)); });
+        if (!fullHd || op == Op::Solid || !box_mode(op)) continue;
+        for (auto [level, name] : {std::pair{qrix::KernelLevel::Sse2, ".sse2"}, std::pair{qrix::KernelLevel::Avx2, ".avx2"}}) {
+          if (level >= best) continue;
+          benchmark::RegisterBenchmark((base + name + "/ours").c_str(), [=](benchmark::State& st) { run_ours(st, target(w, h, format), op, level); });
+          benchmark::RegisterBenchmark((base + name + "/memset").c_str(), [=](benchmark::State& st) { run_memset(st, target(w, h, format)); });
+        }
       }
   return true;
 }();

@@ -1,6 +1,7 @@
 // The texel pipeline against Allegro 4.4 and pixman, on the same pixel buffers: affine-textured
 // quads (quad3d POLYTYPE_ATEX, ATEX_MASK), unscaled sprites (draw_sprite, pixman OVER from
-// a8r8g8b8) and rotated, scaled sprites with bilinear filtering (pixman's affine transform).
+// a8r8g8b8), masked sprites turned and scaled (pivot_scaled_sprite) and rotated, scaled sprites
+// with bilinear filtering (pixman's affine transform).
 #define ALLEGRO_NO_MAGIC_MAIN
 #define ALLEGRO_NO_FIX_CLASS
 #include <allegro.h>
@@ -206,19 +207,37 @@ void SpritePixman(benchmark::State& st, int w, int h, int format) {
   }
 }
 
+// Masked sprites turned and scaled about their centres (the demo game's ship): ours as sprite
+// quads, Allegro's pivot_scaled_sprite.
+constexpr int kRotated = 10000;
+
+void RotatedAllegro(benchmark::State& st, int w, int h, int format) {
+  Target& t = target(w, h, format);
+  Sprite& s = sprite(format);
+  const auto qs = quads(w, h, kRotated, 0.75, 1.5, 11);
+  for (auto _ : st) {
+    for (const Quad& q : qs)
+      pivot_scaled_sprite(t.bmp, s.bmp, int(q.cx), int(q.cy), 32, 32, ftofix(q.angle * 128 / M_PI), ftofix(q.scale));
+    benchmark::ClobberMemory();
+  }
+}
+
 // Rotated sprites at twice their size, bilinear.
 constexpr int kFiltered = 1000;
 
-void FilteredOurs(benchmark::State& st, int w, int h, int format) {
+// Sprite quads turned and scaled: the masked sprite (draw mode 1) as the turned sprites above,
+// or the x8r8g8b8 one bilinear (bit 31) as the filtered ones.
+void SpriteQuadsOurs(benchmark::State& st, int w, int h, int format, bool filtered) {
   Target& t = target(w, h, format);
   Sprite& s = sprite(format);
-  const auto qs = quads(w, h, kFiltered, 2.0, 2.0, 9);
-  TexelPipeline* r = TPD_BuildSpriteDrawMode(int(0x80000000), 0xFFFFFF, 0, 0);
+  const auto qs = filtered ? quads(w, h, kFiltered, 2.0, 2.0, 9) : quads(w, h, kRotated, 0.75, 1.5, 11);
+  TexelPipeline* r = TPD_BuildSpriteDrawMode(filtered ? int(0x80000000) : 1, 0xFFFFFF, 0, 0);
+  SurfaceDesc* tex = filtered ? s.xrgbDesc : s.desc;
   t.bind_ours();
   for (auto _ : st) {
     for (const Quad& q : qs)
-      QRIX_DrawSpriteQuad(s.xrgbDesc, q.x[0], q.y[0], kU[0], kV[0], q.x[1], q.y[1], kU[1], kV[1], q.x[2], q.y[2],
-                          kU[2], kV[2], q.x[3], q.y[3], kU[3], kV[3], r, 0);
+      QRIX_DrawSpriteQuad(tex, q.x[0], q.y[0], kU[0], kV[0], q.x[1], q.y[1], kU[1], kV[1], q.x[2], q.y[2], kU[2],
+                          kV[2], q.x[3], q.y[3], kU[3], kV[3], r, 0);
     benchmark::ClobberMemory();
   }
   TPD_Free(r);
@@ -274,7 +293,9 @@ bool registered = [] {
       reg("Texel.SpriteMasked64x1e5" + tail + "/allegro", [=](benchmark::State& st) { SpriteAllegro(st, w, h, format); });
       reg("Texel.SpriteAlpha64x1e5" + tail + "/ours", [=](benchmark::State& st) { SpriteOurs(st, w, h, format, true); });
       reg("Texel.SpriteAlpha64x1e5" + tail + "/pixman", [=](benchmark::State& st) { SpritePixman(st, w, h, format); });
-      reg("Texel.BilinearRotated128x1e3" + tail + "/ours", [=](benchmark::State& st) { FilteredOurs(st, w, h, format); });
+      reg("Texel.SpriteRotated64x1e4" + tail + "/ours", [=](benchmark::State& st) { SpriteQuadsOurs(st, w, h, format, false); });
+      reg("Texel.SpriteRotated64x1e4" + tail + "/allegro", [=](benchmark::State& st) { RotatedAllegro(st, w, h, format); });
+      reg("Texel.BilinearRotated128x1e3" + tail + "/ours", [=](benchmark::State& st) { SpriteQuadsOurs(st, w, h, format, true); });
       reg("Texel.BilinearRotated128x1e3" + tail + "/pixman", [=](benchmark::State& st) { FilteredPixman(st, w, h, format); });
     }
   return true;

@@ -20,14 +20,18 @@ UNIT = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 def ratios(runs):
     """{case: {impl: ns}}, medians when the run has repetitions."""
-    cases = defaultdict(dict)
+    cases, from_median = defaultdict(dict), set()
     for r in runs:
-        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+        median = r.get("run_type") == "aggregate"
+        if median and r.get("aggregate_name") != "median":
             continue
         name = r.get("run_name", r["name"]).split("/repeats:")[0]  # benchmarks that repeat themselves
         name = name.removesuffix("/manual_time")  # benchmarks that time themselves
         case, _, impl = name.rpartition("/")
-        cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
+        if median or (case, impl) not in from_median:  # a median outranks the single repetitions
+            cases[case][impl] = r["real_time"] * UNIT[r["time_unit"]]
+        if median:
+            from_median.add((case, impl))
     rows = []
     for case, impls in sorted(cases.items()):
         if "ours" in impls:
@@ -51,19 +55,26 @@ def goal_for(goals, case, peer):
     return next((g for pattern, p, g in goals if p == peer and fnmatch.fnmatchcase(case, pattern)), None)
 
 
-def run_groups(binary, out):
+def run_groups(binary, out, goals):
     names = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True, text=True).stdout.split()
     groups = OrderedDict((n.split(".")[0].split("/")[0], None) for n in names)
-    print(f"bench: {len(names)} benchmarks in {len(groups)} groups")
+    # Groups holding a goal run several interleaved repetitions and report medians: a single
+    # run on a shared machine moves by tens of per cent.
+    repeats = int(os.environ.get("BENCH_REPETITIONS", "3"))
+    goal_groups = {g for g in groups for pattern, _, _ in goals
+                   if any(fnmatch.fnmatchcase(n.rpartition("/")[0], pattern) for n in names if n.startswith(g + "."))}
+    print(f"bench: {len(names)} benchmarks in {len(groups)} groups; {repeats} repetitions where a goal is set")
     runs, context = [], None
     for g in groups:
         start = time.time()
         with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
             path = f.name
         try:
+            extra = [f"--benchmark_repetitions={repeats}", "--benchmark_enable_random_interleaving=true",
+                     "--benchmark_report_aggregates_only=true"] if g in goal_groups and repeats > 1 else []
             done = subprocess.run([binary, f"--benchmark_filter=^{g}[./]", f"--benchmark_out={path}",
-                                   "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                  text=True)
+                                   "--benchmark_out_format=json"] + extra, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
             if done.returncode:
                 sys.exit(f"bench: {g} failed:\n{done.stderr}")
             data = json.load(open(path))
@@ -110,7 +121,8 @@ def report(runs, goals):
 
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--run":
-        report(run_groups(sys.argv[2], sys.argv[3]), load_goals())
+        goals = load_goals()
+        report(run_groups(sys.argv[2], sys.argv[3], goals), goals)
     elif len(sys.argv) == 2:
         report(json.load(open(sys.argv[1]))["benchmarks"], load_goals())
     else:

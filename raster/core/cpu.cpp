@@ -2,6 +2,35 @@
 #include <cpuid.h>
 #include <x86intrin.h>
 #include "state.h"
+#include "writers.h"
+
+namespace qrix {
+
+namespace {
+
+// Leaf 7's EBX has every bit of want, and XCR0 every bit of state (the register parts the
+// system saves on a switch); false without AVX or XSAVE enabled by the system.
+bool cpu_has(unsigned want, unsigned state) {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
+  if (!osxsave || !avx) return false;
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & state) != state) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & want) == want;
+}
+
+}  // namespace
+
+// AVX2 is bit 5; the SSE and AVX halves are XCR0 bits 1 and 2.
+bool cpu_has_avx2() { return cpu_has(1u << 5, 0x6); }
+// AVX-512F and BW are bits 16 and 30 (with AVX2); the mask and upper register state are XCR0
+// bits 5 to 7.
+bool cpu_has_avx512bw() { return cpu_has(1u << 5 | 1u << 16 | 1u << 30, 0xE6); }
+
+}  // namespace qrix
 
 using namespace qrix;
 

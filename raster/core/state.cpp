@@ -7,6 +7,7 @@
 #include "pixel.h"
 #include "numeric.h"
 #include "state.h"
+#include "writers.h"
 #include "texture/texel_lines.h"
 
 namespace qrix {
@@ -154,6 +155,7 @@ int destroy_image_desc(SurfaceDesc* desc) {
 // Sets the MMX flag and builds the quarter-circle and pixel-reader tables.
 KXAPI int KXCALL QRIX_Init_Lib() noexcept {
   g_raster.mmx = CPU_CheckMMX();
+  set_kernel_level(best_kernel_level());
   const long double r2 = 16384.0L * 16384.0L;
   for (int i = 1; i <= kQuarterCircleSize; ++i) {
     // Extended precision, truncated; the multiply and divide by 16384 leave it unchanged.

@@ -61,6 +61,7 @@ struct RasterState {
   int32_t inkAlpha = 255;           // 0..255
   int32_t mmx = 0;                  // exported MMX flag; the pixels never depend on it
   bool sse2 = true;                 // SSE2 runs in use; the build requires SSE2, tests turn it off
+  uint8_t wide = 0;                 // with sse2: 1 AVX2, 2 AVX-512 runs (set_kernel_level checks cpuid)
   SpanScratch spans;
   int32_t quarterCircle[kQuarterCircleSize] = {};  // half-widths of a radius-16384 circle
   PixelReader readers[7] = {};      // fast reader table, by format code

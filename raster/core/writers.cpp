@@ -18,12 +18,17 @@ template <class F, class M> void row_generic(uint8_t* p, const uint8_t* s, int n
   for (int i = 0; i < n; ++i, p += F::bpp, s += F::bpp) F::store(p, M::template apply<F>(F::load(p), F::load(s), a));
 }
 
-template <class F, class M> constexpr RunFn fast_or_generic() {
-  if constexpr (kSse2<F, M>) return &sse2_run<F, M>;
+// The run of a pair at a level: the widest kernel the level has for it, else the narrower ones.
+template <KernelLevel L, class F, class M> constexpr RunFn run_at() {
+  if constexpr (L == KernelLevel::Avx512 && kWide<F, M>) return &avx512_run<F, M>;
+  else if constexpr (L == KernelLevel::Avx2 && kWide<F, M>) return &avx2_run<F, M>;
+  else if constexpr (L != KernelLevel::Generic && kSse2<F, M>) return &sse2_run<F, M>;
   else return &run_generic<F, M>;
 }
-template <class F, class M> constexpr RowRunFn fast_or_generic_row() {
-  if constexpr (kSse2<F, M>) return &sse2_row<F, M>;
+template <KernelLevel L, class F, class M> constexpr RowRunFn row_at() {
+  if constexpr (L == KernelLevel::Avx512 && kWide<F, M>) return &avx512_row<F, M>;
+  else if constexpr (L == KernelLevel::Avx2 && kWide<F, M>) return &avx2_row<F, M>;
+  else if constexpr (L != KernelLevel::Generic && kSse2<F, M>) return &sse2_row<F, M>;
   else return &row_generic<F, M>;
 }
 
@@ -36,20 +41,26 @@ struct RunTable {
   RowRunFn row[kx::kFormatLast + 1][kModeCount] = {};  // the same over a source row
 };
 
-template <bool Fast, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
+template <KernelLevel L, class F, size_t... M> constexpr void fill_row(RunTable& t, std::index_sequence<M...>) {
   static_assert(((std::tuple_element_t<M, Modes>::index == int(M)) && ...), "mode order");
-  ((t.fn[F::code][M] = Fast ? fast_or_generic<F, std::tuple_element_t<M, Modes>>()
-                            : &run_generic<F, std::tuple_element_t<M, Modes>>), ...);
-  ((t.row[F::code][M] = Fast ? fast_or_generic_row<F, std::tuple_element_t<M, Modes>>()
-                             : &row_generic<F, std::tuple_element_t<M, Modes>>), ...);
+  ((t.fn[F::code][M] = run_at<L, F, std::tuple_element_t<M, Modes>>()), ...);
+  ((t.row[F::code][M] = row_at<L, F, std::tuple_element_t<M, Modes>>()), ...);
 }
-template <bool Fast, size_t... I> constexpr RunTable make_runs(std::index_sequence<I...>) {
+template <KernelLevel L, size_t... I> constexpr RunTable make_runs(std::index_sequence<I...>) {
   RunTable t;
-  (fill_row<Fast, std::tuple_element_t<I, Formats>>(t, std::make_index_sequence<kModeCount>()), ...);
+  (fill_row<L, std::tuple_element_t<I, Formats>>(t, std::make_index_sequence<kModeCount>()), ...);
   return t;
 }
-constexpr RunTable kGenericRuns = make_runs<false>(std::make_index_sequence<5>());
-constexpr RunTable kFastRuns = make_runs<true>(std::make_index_sequence<5>());
+constexpr RunTable kGenericRuns = make_runs<KernelLevel::Generic>(std::make_index_sequence<5>());
+constexpr RunTable kSse2Runs = make_runs<KernelLevel::Sse2>(std::make_index_sequence<5>());
+constexpr RunTable kAvx2Runs = make_runs<KernelLevel::Avx2>(std::make_index_sequence<5>());
+constexpr RunTable kAvx512Runs = make_runs<KernelLevel::Avx512>(std::make_index_sequence<5>());
+
+// The table of the level in use.
+const RunTable& runs() {
+  if (!g_raster.sse2) return kGenericRuns;
+  return g_raster.wide == 2 ? kAvx512Runs : g_raster.wide == 1 ? kAvx2Runs : kSse2Runs;
+}
 
 template <class F, class M> void pixel_one(uint8_t* p, uint32_t c, int a) {
   F::store(p, M::template apply<F>(F::load(p), c, a));
@@ -100,6 +111,22 @@ constexpr GouraudTable kGouraudGeneric(false), kGouraudFast(true);
 
 constexpr PixelTable kPixelWriters = make_pixels(std::make_index_sequence<5>());
 
+KernelLevel kernel_level() {
+  return !g_raster.sse2 ? KernelLevel::Generic : KernelLevel(int(KernelLevel::Sse2) + g_raster.wide);
+}
+
+KernelLevel best_kernel_level() {
+  return cpu_has_avx512bw() ? KernelLevel::Avx512 : cpu_has_avx2() ? KernelLevel::Avx2 : KernelLevel::Sse2;
+}
+
+bool set_kernel_level(KernelLevel level) {
+  if (level == KernelLevel::Avx2 && !cpu_has_avx2()) return false;
+  if (level == KernelLevel::Avx512 && !cpu_has_avx512bw()) return false;
+  g_raster.sse2 = level != KernelLevel::Generic;
+  g_raster.wide = uint8_t(level == KernelLevel::Avx512 ? 2 : level == KernelLevel::Avx2 ? 1 : 0);
+  return true;
+}
+
 RunFn resolve_run(int format, int mode, Writer w, int alpha) {
   if (!kx::is_format(format)) return nullptr;
   int m = mode_index(mode);
@@ -114,13 +141,12 @@ RunFn resolve_run(int format, int mode, Writer w, int alpha) {
     if (alpha < lo) return nullptr;
     if (alpha >= hi) m = kSolid;
   }
-  const RunTable& t = g_raster.sse2 ? kFastRuns : kGenericRuns;
-  return t.fn[format][m];
+  return runs().fn[format][m];
 }
 
 RowRunFn resolve_row_run(int format, int mode, int alpha) {
   const int m = pixel_mode_index(format, mode, alpha);
-  return m < 0 ? nullptr : (g_raster.sse2 ? kFastRuns : kGenericRuns).row[format][m];
+  return m < 0 ? nullptr : runs().row[format][m];
 }
 
 uint32_t native_to_rgb(uint32_t n, int format) {
@@ -189,7 +215,7 @@ void write_gouraud_spans(const Buffer& b, const SpanRecord* spans, int count, in
   if (m < 0) return;
   const GouraudFn run = (g_raster.sse2 ? kGouraudFast : kGouraudGeneric).fn[b.format][m];
   if (!run) return;
-  const RunFn flat = (g_raster.sse2 ? kFastRuns : kGenericRuns).fn[b.format][m];
+  const RunFn flat = runs().fn[b.format][m];
   const int bpp = bytes_per_pixel(b.format);
   for (int i = 0; i < count; ++i) {
     const SpanRecord& s = spans[i];

@@ -26,6 +26,19 @@ using RowRunFn = void (*)(uint8_t* p, const uint8_t* src, int n, int alpha);
 // thresholds (0 draws nothing, 255 is solid); null when nothing is drawn.
 RowRunFn resolve_row_run(int format, int mode, int alpha);
 
+// The kernels the runs use: the one-pixel reference, SSE2 (the build's baseline), AVX2 or
+// AVX-512BW.
+enum class KernelLevel { Generic, Sse2, Avx2, Avx512 };
+// True when the processor has AVX2 (AVX-512BW) and the system keeps its registers (cpuid and
+// xgetbv).
+bool cpu_has_avx2();
+bool cpu_has_avx512bw();
+// The widest level this processor runs; QRIX_Init_Lib selects it.
+KernelLevel best_kernel_level();
+KernelLevel kernel_level();
+// Selects a level for every writer; false, and nothing changed, when the processor lacks it.
+bool set_kernel_level(KernelLevel level);
+
 // One pixel in one format and one mode.
 using PixelFn = void (*)(uint8_t* p, uint32_t colour, int alpha);
 struct PixelTable {

@@ -1,10 +1,22 @@
 // SSE2 runs: eight 16-bit or four 32-bit pixels per register, the same bytes as the
-// per-pixel formulas (channel maths rearranged only where it is exact).
+// per-pixel formulas (channel maths rearranged only where it is exact). The blending kernels
+// are shared with the wider levels; the edges of a run go pixel by pixel here.
 #include <emmintrin.h>
 #include <cstring>
 #include <type_traits>
 #include "gouraud_ramp.h"
+#include "vector_type.h"
 #include "writers_fast.h"
+
+namespace qrix {
+namespace {
+
+KX_VECTOR_TYPE(V128, __m128i, 16, _mm, si128);
+
+}  // namespace
+}  // namespace qrix
+
+#include "blend_kernels.h"
 
 namespace qrix {
 namespace {
@@ -13,53 +25,6 @@ constexpr int kStringFillBytes = 1024;
 
 template <class F, class M> inline void scalar(uint8_t* p, uint32_t c, int a) {
   F::store(p, M::template apply<F>(F::load(p), c, a));
-}
-
-// The second input of a run: one colour for every pixel (fills), or a row of pixels of the same
-// format (blits, texel output, glyphs). A kernel prepares a source register once per register
-// of pixels, or once per run for a broadcast colour, then combines it with the destination.
-template <class F> struct Broadcast {
-  static constexpr bool kOnce = true;
-  uint32_t c;
-  uint32_t pixel(int) const { return c; }
-  __m128i vector(int) const { return F::bpp == 2 ? _mm_set1_epi16(short(c)) : _mm_set1_epi32(int(c)); }
-};
-template <class F> struct SourceRow {
-  static constexpr bool kOnce = false;
-  const uint8_t* s;
-  uint32_t pixel(int i) const { return F::load(s + i * F::bpp); }
-  __m128i vector(int i) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * F::bpp)); }
-};
-
-// Scalar head up to 16-byte alignment (when pixels are aligned at all), vector body, scalar tail.
-template <class F, class M, class Src, class K>
-inline void drive(uint8_t* p, int n, const Src& src, int a, const K& kernel) {
-  constexpr int per = 16 / F::bpp;
-  int i = 0;
-  const unsigned mis = unsigned(uintptr_t(p) & 15);
-  if (mis % F::bpp == 0) {
-    const int head = int((16 - mis) & 15) / F::bpp;
-    for (; i < head && i < n; ++i) scalar<F, M>(p + i * F::bpp, src.pixel(i), a);
-  }
-  if constexpr (Src::kOnce) {
-    const auto c = kernel.prepare(src.vector(0), true);
-    for (; i + 2 * per <= n; i += 2 * per) {
-      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
-      const __m128i d0 = _mm_loadu_si128(q), d1 = _mm_loadu_si128(q + 1);
-      _mm_storeu_si128(q, kernel.apply(d0, c));
-      _mm_storeu_si128(q + 1, kernel.apply(d1, c));
-    }
-    for (; i + per <= n; i += per) {
-      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
-      _mm_storeu_si128(q, kernel.apply(_mm_loadu_si128(q), c));
-    }
-  } else {
-    for (; i + per <= n; i += per) {
-      auto* q = reinterpret_cast<__m128i*>(p + i * F::bpp);
-      _mm_storeu_si128(q, kernel.apply(_mm_loadu_si128(q), kernel.prepare(src.vector(i), false)));
-    }
-  }
-  for (; i < n; ++i) scalar<F, M>(p + i * F::bpp, src.pixel(i), a);
 }
 
 // Stores a 16-byte pattern over n bytes from p (n a multiple of the pixel size); the pattern
@@ -120,153 +85,16 @@ void solid24(uint8_t* p, int n, uint32_t c) {
   for (; i < n; ++i) FmtRGB24::store(p + 3 * i, c);
 }
 
-// Channel i of a 16-bit format moved to the top of the lane: shift left by 16 - shift - bits.
-template <class F, int I> constexpr int kUp = 16 - F::shift[I] - F::bits[I];
-template <class F, int I> constexpr uint16_t kTop = uint16_t(((1 << F::bits[I]) - 1) << (16 - F::bits[I]));
-
-// The lowest channel needs no mask on the way up (the shift drops every bit above it), nor on
-// the way down (the shift drops every bit below it); a lane whose bits below the channel are
-// known clear needs none on the way down either.
-template <class F, int I> inline __m128i lift(__m128i v) {
-  const __m128i up = kUp<F, I> ? _mm_slli_epi16(v, kUp<F, I>) : v;
-  return F::shift[I] == 0 ? up : _mm_and_si128(up, _mm_set1_epi16(short(kTop<F, I>)));
-}
-template <class F, int I, bool Clean = false> inline __m128i drop(__m128i v) {
-  const __m128i top = Clean || F::shift[I] == 0 ? v : _mm_and_si128(v, _mm_set1_epi16(short(kTop<F, I>)));
-  return kUp<F, I> ? _mm_srli_epi16(top, kUp<F, I>) : top;
-}
-// Channel i as a plain number in each lane.
-template <class F, int I> inline __m128i channel(__m128i v) {
-  return _mm_and_si128(_mm_srli_epi16(v, F::shift[I]), _mm_set1_epi16(short((1 << F::bits[I]) - 1)));
-}
-// Three channel registers of a 16-bit source, or the two halves of a 32-bit one widened to
-// 16-bit lanes (the same register twice when the source is one colour).
-struct Three { __m128i c[3]; };
-struct Halves { __m128i lo, hi; };
-
-// ---- the kernels: prepare(source register, one colour?) once, apply(destination, prepared) ----
-
-template <class F> struct Half16 {
-  __m128i m = _mm_set1_epi16(short(F::halfMask));
-  __m128i prepare(__m128i s, bool) const { return _mm_and_si128(_mm_srli_epi16(s, 1), m); }
-  __m128i apply(__m128i d, __m128i c) const { return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(d, 1), m), c); }
-};
-struct Half32 {
-  __m128i m = _mm_set1_epi32(int(FmtXRGB32::halfMask));
-  __m128i prepare(__m128i s, bool) const { return _mm_and_si128(_mm_srli_epi32(s, 1), m); }
-  __m128i apply(__m128i d, __m128i c) const { return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(d, 1), m), c); }
-};
-
-// Saturating 16-bit add/subtract per channel: each channel lifted to the top of its lane so
-// that the unsigned saturation of the lane is the channel's.
-// Reverse subtract is the same saturation with the operands swapped.
-enum class Sat { Add, Sub, RevSub };
-inline __m128i saturate16(Sat k, __m128i d, __m128i c) {
-  return k == Sat::Add ? _mm_adds_epu16(d, c) : k == Sat::Sub ? _mm_subs_epu16(d, c) : _mm_subs_epu16(c, d);
-}
-template <class F, Sat K> struct Saturate16 {
-  Three prepare(__m128i s, bool) const { return {{lift<F, 0>(s), lift<F, 1>(s), lift<F, 2>(s)}}; }
-  static __m128i op(__m128i d, __m128i c) { return saturate16(K, d, c); }
-  // Subtraction of two lifted channels leaves the bits below clear; a saturated add sets them.
-  static constexpr bool kClean = K != Sat::Add;
-  __m128i apply(__m128i d, const Three& c) const {
-    return _mm_or_si128(_mm_or_si128(drop<F, 0, kClean>(op(lift<F, 0>(d), c.c[0])),
-                                     drop<F, 1, kClean>(op(lift<F, 1>(d), c.c[1]))),
-                        drop<F, 2, kClean>(op(lift<F, 2>(d), c.c[2])));
-  }
-};
-template <Sat K> struct Saturate32 {
-  __m128i keep = _mm_set1_epi32(0xFFFFFF);
-  __m128i prepare(__m128i s, bool) const { return s; }
-  __m128i apply(__m128i d, __m128i c) const {
-    const __m128i r = K == Sat::Add ? _mm_adds_epu8(d, c) : K == Sat::Sub ? _mm_subs_epu8(d, c) : _mm_subs_epu8(c, d);
-    return _mm_and_si128(r, keep);
-  }
-};
-
-// Bitwise modes combine the whole native value, in any lane width.
-enum class Bits { And, Or, Xor };
-template <Bits K> struct Bitwise {
-  __m128i prepare(__m128i s, bool) const { return s; }
-  __m128i apply(__m128i d, __m128i c) const {
-    return K == Bits::And ? _mm_and_si128(d, c) : K == Bits::Or ? _mm_or_si128(d, c) : _mm_xor_si128(d, c);
-  }
-};
-
-// Ink alpha: d + floor((c - d) a / 256) == floor((c a + d (256 - a)) / 256) exactly, and the
-// right side stays within an unsigned 16-bit lane (at most 255 x 256).
-template <class F> struct Ink16 {
-  __m128i av, ia;
-  explicit Ink16(int a) : av(_mm_set1_epi16(short(a))), ia(_mm_set1_epi16(short(256 - a))) {}
-  Three prepare(__m128i s, bool) const {
-    return {{_mm_mullo_epi16(channel<F, 0>(s), av), _mm_mullo_epi16(channel<F, 1>(s), av),
-             _mm_mullo_epi16(channel<F, 2>(s), av)}};
-  }
-  __m128i apply(__m128i d, const Three& k) const {
-    const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 0>(d), ia), k.c[0]), 8);
-    const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 1>(d), ia), k.c[1]), 8);
-    const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channel<F, 2>(d), ia), k.c[2]), 8);
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, F::shift[0]), _mm_slli_epi16(g, F::shift[1])), b);
-  }
-};
-struct Ink32 {
-  __m128i zero = _mm_setzero_si128(), av, ia, keep = _mm_set1_epi32(0xFFFFFF);
-  explicit Ink32(int a) : av(_mm_set1_epi16(short(a))), ia(_mm_set1_epi16(short(256 - a))) {}
-  Halves prepare(__m128i s, bool once) const {
-    const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), av);
-    return {lo, once ? lo : _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), av)};
-  }
-  __m128i apply(__m128i d, const Halves& c) const {
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia), c.lo), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia), c.hi), 8);
-    return _mm_and_si128(_mm_packus_epi16(lo, hi), keep);
-  }
-};
-
-template <class F> struct Mul16 {
-  Three prepare(__m128i s, bool) const { return {{channel<F, 0>(s), channel<F, 1>(s), channel<F, 2>(s)}}; }
-  __m128i apply(__m128i d, const Three& k) const {
-    const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 0>(d), k.c[0]), F::bits[0]);
-    const __m128i g = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 1>(d), k.c[1]), F::bits[1]);
-    const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(channel<F, 2>(d), k.c[2]), F::bits[2]);
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, F::shift[0]), _mm_slli_epi16(g, F::shift[1])), b);
-  }
-};
-struct Mul32 {
-  __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(0xFFFFFF);
-  Halves prepare(__m128i s, bool once) const {
-    const __m128i lo = _mm_unpacklo_epi8(s, zero);
-    return {lo, once ? lo : _mm_unpackhi_epi8(s, zero)};
-  }
-  __m128i apply(__m128i d, const Halves& c) const {
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), c.lo), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), c.hi), 8);
-    return _mm_and_si128(_mm_packus_epi16(lo, hi), keep);
-  }
-};
-
-// The kernel of a format and mode (modes without one are never asked for).
-template <class F, class M> auto kernel_for(int a) {
-  constexpr bool w16 = F::bpp == 2;
-  if constexpr (std::is_same_v<M, ModeHalf>) { if constexpr (w16) return Half16<F>{}; else return Half32{}; }
-  else if constexpr (std::is_same_v<M, ModeAdd>) { if constexpr (w16) return Saturate16<F, Sat::Add>{}; else return Saturate32<Sat::Add>{}; }
-  else if constexpr (std::is_same_v<M, ModeSub>) { if constexpr (w16) return Saturate16<F, Sat::Sub>{}; else return Saturate32<Sat::Sub>{}; }
-  else if constexpr (std::is_same_v<M, ModeRevSub>) { if constexpr (w16) return Saturate16<F, Sat::RevSub>{}; else return Saturate32<Sat::RevSub>{}; }
-  else if constexpr (std::is_same_v<M, ModeAnd>) return Bitwise<Bits::And>{};
-  else if constexpr (std::is_same_v<M, ModeOr>) return Bitwise<Bits::Or>{};
-  else if constexpr (std::is_same_v<M, ModeXor>) return Bitwise<Bits::Xor>{};
-  else if constexpr (std::is_same_v<M, ModeInkAlpha>) { if constexpr (w16) return Ink16<F>(a); else return Ink32(a); }
-  else { static_assert(std::is_same_v<M, ModeMul>); if constexpr (w16) return Mul16<F>{}; else return Mul32{}; }
-}
-
 }  // namespace
 
 template <class F, class M> void sse2_run(uint8_t* p, int n, uint32_t c, int a) {
   if constexpr (std::is_same_v<M, ModeSolid>) {
     if constexpr (F::bpp == 3) solid24(p, n, c);
-    else solid_aligned<F>(p, n, c, Broadcast<F>{c}.vector(0));
+    else solid_aligned<F>(p, n, c, F::bpp == 2 ? _mm_set1_epi16(short(c)) : _mm_set1_epi32(int(c)));
   } else {
-    drive<F, M>(p, n, Broadcast<F>{c}, a, kernel_for<F, M>(a));
+    blend_run<V128, F, M>(p, n, c, a, [=](int i, int k) {
+      for (int j = i; j < i + k; ++j) scalar<F, M>(p + j * F::bpp, c, a);
+    });
   }
 }
 
@@ -274,24 +102,18 @@ template <class F, class M> void sse2_row(uint8_t* p, const uint8_t* s, int n, i
   if constexpr (std::is_same_v<M, ModeSolid>) {
     if (n > 0 && p != s) std::memmove(p, s, size_t(n) * F::bpp);  // solid stores the source as it is
   } else {
-    drive<F, M>(p, n, SourceRow<F>{s}, a, kernel_for<F, M>(a));
+    blend_row<V128, F, M>(p, s, n, a, [=](int i, int k) {
+      for (int j = i; j < i + k; ++j) scalar<F, M>(p + j * F::bpp, F::load(s + j * F::bpp), a);
+    });
   }
 }
 
-#define KX_SSE2_PAIR(F, M)                                          \
-  template void sse2_run<F, M>(uint8_t*, int, uint32_t, int);       \
-  template void sse2_row<F, M>(uint8_t*, const uint8_t*, int, int);
-#define KX_SSE2_FORMAT(F)                                                                  \
-  KX_SSE2_PAIR(F, ModeSolid) KX_SSE2_PAIR(F, ModeHalf) KX_SSE2_PAIR(F, ModeAdd)           \
-  KX_SSE2_PAIR(F, ModeSub) KX_SSE2_PAIR(F, ModeInkAlpha) KX_SSE2_PAIR(F, ModeMul)        \
-  KX_SSE2_PAIR(F, ModeRevSub) KX_SSE2_PAIR(F, ModeAnd) KX_SSE2_PAIR(F, ModeOr) KX_SSE2_PAIR(F, ModeXor)
-KX_SSE2_FORMAT(Fmt565)
-KX_SSE2_FORMAT(Fmt555)
-KX_SSE2_FORMAT(FmtXRGB32)
-KX_SSE2_FORMAT(FmtARGB32)
-KX_SSE2_PAIR(FmtRGB24, ModeSolid)
-#undef KX_SSE2_FORMAT
-#undef KX_SSE2_PAIR
+KX_BLEND_PAIRS(KX_RUNS_OF, sse2)
+KX_RUNS_OF(sse2, Fmt565, ModeSolid)
+KX_RUNS_OF(sse2, Fmt555, ModeSolid)
+KX_RUNS_OF(sse2, FmtRGB24, ModeSolid)
+KX_RUNS_OF(sse2, FmtXRGB32, ModeSolid)
+KX_RUNS_OF(sse2, FmtARGB32, ModeSolid)
 
 namespace {
 

@@ -107,4 +107,9 @@ int sample_bilinear(const TexView& t, const MaskKey& k, int32_t u, int32_t v, in
   return m;
 }
 
+// The same bilinear sampler with the filtering in SSE2, for 32-bit textures (false for others).
+template <class F, bool Compress, bool Mmx>
+int sample_bilinear_sse2(const TexView& t, const MaskKey& k, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                         uint32_t* out, Run* runs, int& nruns);
+
 }  // namespace qrix::texel

@@ -7,7 +7,12 @@ namespace qrix::texel {
 
 TexelLines g_lines;
 
-void install_tables() { g_lines.tables = &kPlainTables; }
+void install_tables() {
+  g_lines.tables = &kPlainTables;
+  g_lines.avx2 = cpu_has_avx2();
+}
+
+bool cpu_has_avx2() { return qrix::cpu_has_avx2(); }  // the writers' check: one cpuid test
 
 namespace {
 
@@ -43,6 +48,7 @@ struct Setup {
   TexView view{};
   bool noEffects = false;
   FusedFn fused = nullptr;
+  FusedSpansFn fusedSpans = nullptr;
   SamplerFn sample = nullptr;
   WriterFn write = nullptr;
 };
@@ -52,7 +58,7 @@ bool prepare(Setup& S, const Buffer& dst, const SurfaceDesc* tex, const TexelPip
   if (!T || !rec || !usable_texture(tex)) return false;
   const int mode = rec->outputMode, df = dst.format, tf = tex->type;
   if (mode < 1 || mode > 5 || df < FMT_565 || df > FMT_ARGB32) return false;
-  if (g_raster.sse2) T = &kFastTables;
+  if (g_raster.sse2) T = g_lines.avx2 ? &kAvx2Tables : &kFastTables;
 
   const bool maskOn = rec->maskFlag & 1, compress = rec->maskCompression & 1, filter = rec->filterFlag & 1;
   const bool alpha = maskOn && tf == FMT_ARGB32;
@@ -66,35 +72,46 @@ bool prepare(Setup& S, const Buffer& dst, const SurfaceDesc* tex, const TexelPip
   S.view = TexView{static_cast<const uint8_t*>(tex->pixels), tex->pitch, shift, tex->width, tex->height};
 
   S.noEffects = rec->effects[0].code == 0;
-  if (S.noEffects && !filter && alpha) S.fused = T->fusedAlpha[df][compress];
-  else if (S.noEffects && !filter && mode == 1) S.fused = T->fused[tf][df][!compress ? 0 : maskOn ? 1 : 2];
+  if (S.noEffects && !filter && alpha) {
+    S.fused = T->fusedAlpha[df][compress];
+    S.fusedSpans = T->fusedAlphaSpans[df][compress];
+  } else if (S.noEffects && !filter && mode == 1) {
+    const int test = !compress ? 0 : maskOn ? 1 : 2;
+    S.fused = T->fused[tf][df][test];
+    S.fusedSpans = T->fusedSpans[tf][df][test];
+  }
   S.sample = T->sampler[tf][filter ? (g_raster.mmx ? 2 : 1) : 0][compress];
   S.write = alpha ? T->alpha[df] : maskOn ? T->masked[mode][df] : T->filled[mode == 3][df];
   return true;
 }
 
+// One span through the line buffers. Pieces of a wide span carry on from where the last one
+// ended: the same pixels as one piece.
+void draw_span(const Setup& S, const Buffer& dst, const SpanRecord& s, const TexelPipeline* rec) {
+  const int w = s.xRight - s.xLeft;
+  if (w < 1) return;
+  uint8_t* row = dst.row(s.y) + intptr_t(s.xLeft) * S.dbpp;
+  for (int k0 = 0; k0 < w; k0 += kLineTexels) {
+    const int n = w - k0 < kLineTexels ? w - k0 : kLineTexels;
+    const int32_t u = int32_t(uint32_t(s.uLeft) + uint32_t(s.uStep) * uint32_t(k0));
+    const int32_t v = int32_t(uint32_t(s.vLeft) + uint32_t(s.vStep) * uint32_t(k0));
+    int nruns = 0;
+    const int m = S.sample(S.view, S.key, u, v, s.uStep, s.vStep, n, g_lines.texels, g_lines.runs, nruns);
+    if (rec->gouraud) fill_gouraud(s, w, k0, g_lines.runs, nruns, g_lines.gouraud);
+    if (!S.noEffects) run_effects(*rec, m);
+    S.write(row + intptr_t(k0) * S.dbpp, n, g_lines.runs, nruns, g_lines.texels, S.maskNative, S.level);
+  }
+}
+
+// The direct path takes every span whose walk stays in the texture; the line buffers the rest.
 void draw_spans(const Setup& S, const Buffer& dst, const SpanRecord* spans, int count, const TexelPipeline* rec,
                 bool inside) {
   for (int i = 0; i < count; ++i) {
-    const SpanRecord& s = spans[i];
-    const int w = s.xRight - s.xLeft;
-    if (w < 1) continue;
-    uint8_t* row = dst.row(s.y) + intptr_t(s.xLeft) * S.dbpp;
-    if (S.fused && (inside || walk_inside(S.view, s.uLeft, s.vLeft, s.uStep, s.vStep, w))) {
-      S.fused(row, w, S.view, s.uLeft, s.vLeft, s.uStep, s.vStep, S.key, S.maskNative, 1, 0);
-      continue;
+    if (S.fusedSpans) {
+      i += S.fusedSpans(dst, spans + i, count - i, S.view, S.key, S.maskNative, inside);
+      if (i == count) return;
     }
-    // Pieces of a wide span carry on from where the last one ended: the same pixels as one piece.
-    for (int k0 = 0; k0 < w; k0 += kLineTexels) {
-      const int n = w - k0 < kLineTexels ? w - k0 : kLineTexels;
-      const int32_t u = int32_t(uint32_t(s.uLeft) + uint32_t(s.uStep) * uint32_t(k0));
-      const int32_t v = int32_t(uint32_t(s.vLeft) + uint32_t(s.vStep) * uint32_t(k0));
-      int nruns = 0;
-      const int m = S.sample(S.view, S.key, u, v, s.uStep, s.vStep, n, g_lines.texels, g_lines.runs, nruns);
-      if (rec->gouraud) fill_gouraud(s, w, k0, g_lines.runs, nruns, g_lines.gouraud);
-      if (!S.noEffects) run_effects(*rec, m);
-      S.write(row + intptr_t(k0) * S.dbpp, n, g_lines.runs, nruns, g_lines.texels, S.maskNative, S.level);
-    }
+    draw_span(S, dst, spans[i], rec);
   }
 }
 

@@ -3,18 +3,12 @@
 #include <cstdint>
 #include "core/state.h"
 #include "kx_qrix.h"
+#include "texture/fused_paths.h"
 #include "texture/output_writers.h"
 #include "texture/samplers.h"
 #include "texture/texel_lines.h"
 
 namespace qrix::texel {
-
-// Writes n texels straight to the destination (nearest texel, no effects, the walk inside the
-// texture): a copy where test 0 copies every texel, 1 skips mask texels, 2 writes the mask
-// colour in their place; or the per-texel alpha blend, test 1 skipping mask texels. rows > 1:
-// as many rows of the same walk, each one destination pitch and one texture row further on.
-using FusedFn = void (*)(uint8_t* p, int n, const TexView& t, int32_t u, int32_t v, int32_t du, int32_t dv,
-                         const MaskKey& k, uint32_t maskNative, int rows, int32_t dstPitch);
 
 // Every inner loop of the pipeline, by format code (row 0 empty).
 struct PipelineTables {
@@ -24,11 +18,15 @@ struct PipelineTables {
   WriterFn alpha[6];             // destination format
   FusedFn fused[6][6][3];        // texture format, destination format, mask test
   FusedFn fusedAlpha[6][2];      // FMT_ARGB32 texture with per-texel alpha: destination format, mask test
+  FusedSpansFn fusedSpans[6][6][3];    // the same two over span lists
+  FusedSpansFn fusedAlphaSpans[6][2];
 };
 
-// Plain loops (the reference the others are held to) and the fastest ones.
+// Plain loops (the reference the others are held to), the SSE2 ones and those with AVX2 kernels
+// where there are.
 extern const PipelineTables kPlainTables;
 extern const PipelineTables kFastTables;
+extern const PipelineTables kAvx2Tables;
 
 // Applies the record's effect list to the first n texels of the line buffers.
 void run_effects(const TexelPipeline& r, int n);

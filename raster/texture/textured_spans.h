@@ -7,11 +7,11 @@
 
 namespace qrix::poly {
 
-// u and v (16.16, vertex value x 65536 plus centre) and the red, green and blue channels of the
-// vertex colour (channel x 65536). centre is 0 for textured polygons and 0x8000 for sprites,
-// whose coordinates address texel centres.
-struct TexelAttributes {
-  static constexpr int count = 5;
+// u and v (16.16, vertex value x 65536 plus centre) and, when Shaded, the red, green and blue
+// channels of the vertex colour (channel x 65536). centre is 0 for textured polygons and 0x8000
+// for sprites, whose coordinates address texel centres.
+template <bool Shaded = true> struct TexelAttributes {
+  static constexpr int count = Shaded ? 5 : 2;
   const PolyVerts* v;
   int32_t centre;
   int32_t value(int a, int i) const {

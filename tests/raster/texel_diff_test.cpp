@@ -2,10 +2,13 @@
 // sampler, effect, output mode, destination format and flag case, against the per-texel model,
 // byte for byte over the whole destination including guard bytes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <random>
 #include <vector>
 #include "core/state.h"
+#include "core/writers.h"
 #include "kx_qrix.h"
 #include "texel_reference.h"
 #include "texture/span_pipeline.h"
@@ -16,6 +19,22 @@ using qrix::g_raster;
 using qrix::SpanRecord;
 
 constexpr int kGuard = 16;
+
+// A kernel level at random: the plain loops, SSE2, or AVX2 where the CPU has it; the writers'
+// row runs (output modes) also at AVX-512 where the CPU has that.
+const char* random_level(std::mt19937& rng) {
+  static const char* const names[] = {"plain", "sse2", "avx2", "avx512"};
+  const int levels = qrix::cpu_has_avx512bw() ? 4 : qrix::texel::cpu_has_avx2() ? 3 : 2;
+  const int level = int(rng() % levels);
+  qrix::set_kernel_level(qrix::KernelLevel(level));
+  qrix::texel::g_lines.avx2 = level >= 2;
+  return names[level];
+}
+
+void restore_level() {
+  qrix::set_kernel_level(qrix::best_kernel_level());
+  qrix::texel::g_lines.avx2 = qrix::texel::cpu_has_avx2();
+}
 
 struct RandomTexture {
   std::vector<uint8_t> mem;
@@ -28,7 +47,9 @@ RandomTexture random_texture(std::mt19937& rng, int f, int w, int h) {
   RandomTexture t;
   const int bpp = texref::bpp_of(f);
   int pitch = w * bpp + int(rng() % 3) * 4;
-  if (rng() % 3 == 0) {
+  if (rng() % 64 == 0) {
+    pitch = 32768 + 4 * int(rng() % 4);  // rows too far apart for 16-bit offsets
+  } else if (rng() % 3 == 0) {
     pitch = 1;
     while (pitch < w * bpp) pitch <<= 1;
   }
@@ -144,8 +165,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
   Canvas got(rng, W, H, c.dest);
   const Canvas before = got;
   Canvas want = got;
-  const bool sse2 = rng() % 2;
-  g_raster.sse2 = sse2;
+  const char* const level = random_level(rng);
   g_raster.mmx = c.mmx;
   texref::Texture rt{c.texture, tex.desc.width, tex.desc.height, tex.desc.pitch, tex.desc.pitchShift,
                      tex.mem.data(), uint32_t(tex.desc.maskColour), false};
@@ -164,11 +184,11 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
     if (viaLines.mem != got.mem) {
       ADD_FAILURE() << "the direct path and the line buffers disagree: texture " << c.texture << ", destination "
                     << c.dest << ", mask " << rec.maskFlag << " compression " << rec.maskCompression << " mode "
-                    << rec.outputMode << " sse2 " << sse2;
+                    << rec.outputMode << " level " << level;
       return false;
     }
   }
-  g_raster.sse2 = true;
+  restore_level();
   g_raster.mmx = 0;
   changed += got.mem != before.mem;
   if (got.mem == want.mem) return true;
@@ -178,7 +198,7 @@ bool run_case(std::mt19937& rng, const Combo& c, int W, int H, int maxW, int max
                 << std::hex << tex.desc.maskColour << std::dec << ", destination " << c.dest << ", mask "
                 << rec.maskFlag << " filter " << rec.filterFlag << " compression " << rec.maskCompression
                 << " mode " << rec.outputMode << " level " << rec.outputLevel << " gouraud " << rec.gouraud
-                << " first effect " << rec.effects[0].code << " sse2 " << sse2 << " mmx " << c.mmx << ": byte "
+                << " first effect " << rec.effects[0].code << " level " << level << " mmx " << c.mmx << ": byte "
                 << at << " of " << got.mem.size() << " is " << int(got.mem[at]) << " not " << int(want.mem[at]);
   return false;
 }
@@ -252,8 +272,7 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             }
             TexelPipeline general = rec;
             TPD_AddTexelEffect(&general, 8, nullptr, nullptr, 0, 0, 0, 0);
-            const bool sse2 = rng() % 2;
-            g_raster.sse2 = sse2;
+            const char* const level = random_level(rng);
             Canvas block(rng, 48, 24, d);
             const Canvas before = block;
             Canvas rows = block, viaLines = block;
@@ -261,15 +280,71 @@ TEST(TexelPipelineDiff, WholeTextureBlocksMatchOneSpanARow) {
             qrix::texel::draw_textured_spans({rows.origin(), rows.pitch, d}, &tex.desc, spans.data(), h, &rec);
             qrix::texel::draw_textured_spans({viaLines.origin(), viaLines.pitch, d}, &tex.desc, spans.data(), h,
                                              &general);
-            g_raster.sse2 = true;
+            restore_level();
             changed += block.mem != before.mem;
             ASSERT_TRUE(block.mem == rows.mem && block.mem == viaLines.mem)
                 << "texture " << t << " " << tex.desc.width << "x" << tex.desc.height << " pitch " << tex.desc.pitch
                 << " shift " << tex.desc.pitchShift << ", destination " << d << ", mask " << mask << " compression "
-                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") sse2 " << sse2
+                << comp << ", block " << w << "x" << h << " from (" << u0 << ", " << v0 << ") level " << level
                 << (block.mem == rows.mem ? ": spans agree, line buffers differ" : ": spans differ");
           }
   EXPECT_GT(changed, cases * 3 / 4);
+}
+
+// Walks across rows that reach the texture's last texel, whose bytes end where an unreadable
+// page begins: no kernel level reads past it (a fault would end the test), and every level
+// gives the plain loops' bytes. Gathers of 16-bit texels read a word each, so this is the
+// case they must leave to narrower loads.
+TEST(TexelPipelineDiff, WalksToTheLastTexelReadNothingPastTheTexture) {
+  QRIX_Init_Lib();
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uint8_t* mem = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+  std::mt19937 rng(31);
+  const int levels = qrix::texel::cpu_has_avx2() ? 3 : 2;
+  for (int f : {FMT_565, FMT_555, FMT_XRGB32})
+    for (int mask = 0; mask < 2; ++mask) {
+      const int bpp = texref::bpp_of(f), w = 40, h = 20;
+      uint8_t* pixels = mem + page - size_t(w) * bpp * h;
+      for (int i = 0; i < w * bpp * h; ++i) pixels[i] = uint8_t(rng());
+      SurfaceDesc tex{};
+      tex.type = f, tex.pixels = pixels, tex.pitch = w * bpp, tex.width = w, tex.height = h;
+      tex.maskColour = 0xFF00FF;  // every fifth texel of the mask colour
+      for (int i = 0; i < w * h; i += 5) texref::store(f, pixels + i * bpp, texref::rgb_for_buffer(f, 0xFF00FF));
+      // Spans from anywhere to the last texel and back, long enough for whole groups and tails.
+      std::vector<SpanRecord> spans;
+      const int32_t ue = ((w - 1) << 16) + 0x8000, ve = ((h - 1) << 16) + 0x8000;
+      for (int n : {5, 17, 23, 40, 61}) {
+        const int32_t u0 = int32_t(rng() % (uint32_t(w) << 16)), v0 = int32_t(rng() % (uint32_t(h) << 16));
+        SpanRecord a{};
+        a.y = int(spans.size());
+        a.xRight = n;
+        a.uLeft = u0, a.vLeft = v0, a.uStep = (ue - u0) / (n - 1), a.vStep = (ve - v0) / (n - 1);
+        spans.push_back(a);
+        SpanRecord b = a;
+        b.y = int(spans.size());
+        b.uLeft = ue, b.vLeft = ve, b.uStep = (u0 - ue) / (n - 1), b.vStep = (v0 - ve) / (n - 1);
+        spans.push_back(b);
+      }
+      TexelPipeline rec{};
+      TPD_SetOutputEffect(&rec, 1, 0, 0);
+      rec.maskFlag = mask;
+      rec.maskCompression = 1;
+      std::vector<std::vector<uint8_t>> out;
+      for (int level = 0; level < levels; ++level) {
+        g_raster.sse2 = level > 0;
+        qrix::texel::g_lines.avx2 = level == 2;
+        std::vector<uint8_t> canvas(size_t(64) * bpp * spans.size(), 0x5A);
+        qrix::texel::draw_textured_spans({canvas.data(), 64 * bpp, f}, &tex, spans.data(), int(spans.size()), &rec,
+                                         true);
+        out.push_back(canvas);
+      }
+      restore_level();
+      for (int level = 1; level < levels; ++level)
+        EXPECT_TRUE(out[size_t(level)] == out[0]) << "format " << f << " mask " << mask << " level " << level;
+    }
+  munmap(mem, 2 * page);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 // Differential test of the writers: every writer, format and mode on random data against a
-// one-pixel reference written straight from the draw-mode formulas, SSE2 runs on and off.
+// one-pixel reference written straight from the draw-mode formulas, at every kernel level.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
 #include <vector>
 #include "core/state.h"
 #include "core/writers.h"
+#include "kernel_levels.h"
 #include "kx_qrix.h"
 #include "pixel_model.h"
 
 namespace {
 
-using qrix::g_raster;
 
 using model::layout;
 using model::Layout;
@@ -65,7 +65,7 @@ int effective_mode(int f, int mode, W w, int alpha) {
 const int kModes[] = {1, 2, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 0, 8, 3000};
 const int kAlphas[] = {0, 1, 14, 15, 16, 17, 127, 128, 129, 239, 240, 254, 255};
 
-struct Fixture : ::testing::TestWithParam<bool> {
+struct Fixture : ::testing::TestWithParam<qrix::KernelLevel> {
   std::mt19937 rng{1234};
   uint32_t colour() {
     switch (rng() % 4) {
@@ -74,8 +74,8 @@ struct Fixture : ::testing::TestWithParam<bool> {
       default: return rng();
     }
   }
-  void SetUp() override { g_raster.sse2 = GetParam(); }
-  void TearDown() override { g_raster.sse2 = true; QRIX_SetInkAlpha(255); }
+  void SetUp() override { SELECT_KERNEL_LEVEL_OR_SKIP(GetParam()); }
+  void TearDown() override { qrix::set_kernel_level(qrix::best_kernel_level()); QRIX_SetInkAlpha(255); }
 };
 
 constexpr int kWidth = 100, kRows = 3;
@@ -250,7 +250,6 @@ TEST_P(Fixture, SourceRowRunsMatchFormulas) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Fixture, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "sse2" : "generic"; });
+INSTANTIATE_TEST_SUITE_P(Runs, Fixture, kernel_levels::kAll, kernel_levels::param_name);
 
 }  // namespace

@@ -236,6 +236,29 @@ TEST_F(StringCore, AppendsIntoRoomToSpare) {
   EXPECT_EQ(VM_BankType(host), 2);
 }
 
+// A stored length a host wrote out of range reads as clamped into the block, on the append path
+// as everywhere: the characters appended follow what the length reads as, never before the
+// block or past it.
+TEST_F(StringCore, AppendsReadStoredLengthsClampedToTheBlock) {
+  struct Case { int32_t dstLen, srcLen; std::string expect; } cases[] = {
+      {-1, 1, "x"}, {INT32_MIN, 1, "x"}, {-5, 2, "xy"},           // dst below 0 reads as empty
+      {2, -3, "ab"}, {2, INT32_MIN, "ab"},                          // source below 0: nothing to add
+      {2, 99, "abxyz"},                                             // source past its block: all it holds
+      {99, 1, "abcdefghijklmnopx"},                                 // dst past its block: full, so it grows
+      {3, 1, "abcx"},                                               // in range: the plain append
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dstLen) + " + " + std::to_string(c.srcLen));
+    const int d = make_string("abcdefghijklmnop");  // capacity 16
+    const int b = make_string("xyz");
+    std::memcpy(VM_StrPtr(d), &c.dstLen, 4);
+    std::memcpy(VM_StrPtr(b), &c.srcLen, 4);
+    VM_AddStrings(d, d, b);
+    EXPECT_EQ(text_of(d), c.expect);
+    EXPECT_EQ(VM_StrFirstChrPtr(d)[c.expect.size()], 0);
+  }
+}
+
 // Random copies, appends and reads over a pool of strings (aliasing included) against std::string.
 TEST_F(StringCore, RandomOperationsMatchStdString) {
   std::mt19937 rng(99);

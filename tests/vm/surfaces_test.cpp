@@ -35,24 +35,24 @@ void log(const char* name, std::initializer_list<long long> v) {
 
 uint32_t fake_version_counter = 0;  // steps on every binding, as the rasteriser's does
 
-void* KXCALL fake_set_buffer(void* p, int pitch, int format) {
+void* KXCALL fake_set_buffer(void* p, int pitch, int format) noexcept {
   ++fake_version_counter;
   calls.push_back("SetBuffer(" + std::string(p ? "pixels" : "null") + "," + std::to_string(pitch) + "," +
                   std::to_string(format) + ")");
   return p;
 }
-int KXCALL fake_viewport(int a, int b, int c, int d) { ++fake_version_counter; log("SetBufferViewPort", {a, b, c, d}); return 0; }
-void KXCALL fake_fast_dot(int x, int y, int c, int m) { log("FastDot", {x, y, c, m}); }
-int KXCALL fake_point(int x, int y) { log("Point", {x, y}); return 0x123456; }
-int KXCALL fake_fast_point(int x, int y) { log("FastPoint", {x, y}); return 0x654321; }
-int KXCALL fake_run(int x, int y, int dx, int dy, int c) { log("PixelRunLength", {x, y, dx, dy, c}); return 7; }
-void KXCALL fake_box(int a, int b, int c, int d, int e, int f) { log("Box", {a, b, c, d, e, f}); }
-void KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+int KXCALL fake_viewport(int a, int b, int c, int d) noexcept { ++fake_version_counter; log("SetBufferViewPort", {a, b, c, d}); return 0; }
+void KXCALL fake_fast_dot(int x, int y, int c, int m) noexcept { log("FastDot", {x, y, c, m}); }
+int KXCALL fake_point(int x, int y) noexcept { log("Point", {x, y}); return 0x123456; }
+int KXCALL fake_fast_point(int x, int y) noexcept { log("FastPoint", {x, y}); return 0x654321; }
+int KXCALL fake_run(int x, int y, int dx, int dy, int c) noexcept { log("PixelRunLength", {x, y, dx, dy, c}); return 7; }
+void KXCALL fake_box(int a, int b, int c, int d, int e, int f) noexcept { log("Box", {a, b, c, d, e, f}); }
+void KXCALL fake_shade(int a, int b, int c, int d, int e, int f, int g, int h, int i) noexcept {
   log("ShadeBox", {a, b, c, d, e, f, g, h, i}); }
-void KXCALL fake_circle(int a, int b, int c, int d, int e) { log("Circle", {a, b, c, d, e}); }
-void KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) { log("Ellipse", {a, b, c, d, e, f}); }
-void KXCALL fake_line(int a, int b, int c, int d, int e, int f) { log("WriteLine", {a, b, c, d, e, f}); }
-void KXCALL fake_shape(int32_t* rows, int b, int c, int d) { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); }
+void KXCALL fake_circle(int a, int b, int c, int d, int e) noexcept { log("Circle", {a, b, c, d, e}); }
+void KXCALL fake_ellipse(int a, int b, int c, int d, int e, int f) noexcept { log("Ellipse", {a, b, c, d, e, f}); }
+void KXCALL fake_line(int a, int b, int c, int d, int e, int f) noexcept { log("WriteLine", {a, b, c, d, e, f}); }
+void KXCALL fake_shape(int32_t* rows, int b, int c, int d) noexcept { log("DrawShape", {(long long)(intptr_t)rows, b, c, d}); }
 
 RasterEntries fake_entries() {
   RasterEntries e;
@@ -292,7 +292,7 @@ TEST_F(Surfaces, LockByTypeAndWhatEachTypeNeeds) {
 
 // With a binding version, a command into the buffer already bound skips the binding; a binding
 // by anyone else (the version moves), another surface or a new lock's pixels bind again.
-const volatile uint32_t* KXCALL fake_version() { return &fake_version_counter; }
+const volatile uint32_t* KXCALL fake_version() noexcept { return &fake_version_counter; }
 
 TEST_F(Surfaces, UnchangedDestinationIsNotBoundAgain) {
   raster.BindingVersion = fake_version;
@@ -316,6 +316,100 @@ TEST_F(Surfaces, UnchangedDestinationIsNotBoundAgain) {
   KX_Dot(1, 1, 1, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{bindB, "FastDot(1,1,1,1)", "SetBufferViewPort(0,0,32,32)", bindA,
                                              "FastDot(1,1,1,1)"}));
+  raster.BindingVersion = nullptr;
+}
+
+// Once a held surface draws without binding, every change that matters is still seen by the
+// next command: the bank freed, shrunk or moved, the host's writes to its LockBuffer, ImageType
+// or Viewport, a binding by anyone else, another current surface.
+TEST_F(Surfaces, WarmCommandsSeeEveryChangeToTheirSurface) {
+  raster.BindingVersion = fake_version;
+  const int pitch = fx_pitch(32, 4);
+  const std::string bind = "SetBuffer(pixels," + std::to_string(pitch) + ",4)";
+  const std::vector<std::string> drawn = {"FastDot(1,1,1,1)", "WriteLine(1,1,3,3,1,1)"};
+  auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int)> change;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"nothing", [](int) {}, drawn},
+      {"bank freed", [](int s) { VM_Free(s); }, {}},
+      {"bank shrunk in place", [](int s) { VM_Resize(s, 20); }, {}},
+      {"blocks swapped with a plain bank", [](int s) { VM_SwapBankPtrs(s, VM_Alloc(200)); }, {}},
+      {"pitch written by the host", [](int s) { lock_of(s).pitch = 64; },
+       plus({"SetBuffer(pixels,64,4)"}, drawn)},
+      // Locked and unlocked by the command itself, into the pixels bound already.
+      {"unlocked behind the command", [](int s) { lock_of(s).locked = 0; }, drawn},
+      {"locked written as 2", [](int s) { lock_of(s).locked = 2; }, drawn},
+      {"viewport narrowed", [](int s) { *KX_GetViewportPtr(s) = Viewport{2, 2, 32, 32}; },
+       {"WriteLine(2,2,3,3,1,1)"}},
+      {"type not drawable", [](int s) { KX_GetImageTypePtr(s)->type = 3; }, {"FastDot(1,1,1,1)"}},
+      {"the host bound the rasteriser", [](int) { ++fake_version_counter; }, plus({bind}, drawn)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int image = make_fx_image(32, 32, 4);
+    KX_SetCurrentSurface(image);
+    ASSERT_EQ(KX_LockSurface(image), 1);
+    KX_Dot(5, 5, 1, 1);
+    calls.clear();
+    KX_Dot(1, 1, 1, 1);
+    KX_Line(1, 1, 3, 3, 1, 1);
+    ASSERT_EQ(calls, drawn) << "bound already: straight to the rasteriser";
+    c.change(image);
+    calls.clear();
+    KX_Dot(1, 1, 1, 1);
+    KX_Line(1, 1, 3, 3, 1, 1);
+    EXPECT_EQ(calls, c.want);
+    if (c.want.empty()) {
+      EXPECT_EQ(KX_GetCurrentSurface(), 0);
+    } else {
+      EXPECT_EQ(lock_of(image).locked, std::string(c.what) == "unlocked behind the command" ? 0
+                                       : std::string(c.what) == "locked written as 2"       ? 2
+                                                                                           : 1);
+    }
+  }
+  // Another current surface binds its own pixels, and the first one again when it comes back.
+  const int a = make_fx_image(32, 32, 4), b = make_fx_image(16, 16, 4);
+  KX_LockSurface(a);
+  KX_LockSurface(b);
+  KX_SetCurrentSurface(a);
+  KX_Dot(1, 1, 1, 1);
+  KX_SetCurrentSurface(b);
+  calls.clear();
+  KX_Dot(1, 1, 1, 1);
+  KX_SetCurrentSurface(a);
+  KX_Dot(1, 1, 1, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetBuffer(pixels," + std::to_string(fx_pitch(16, 4)) + ",4)",
+                                             "FastDot(1,1,1,1)", "SetBufferViewPort(0,0,32,32)", bind,
+                                             "FastDot(1,1,1,1)"}));
+  raster.BindingVersion = nullptr;
+}
+
+// Once the generation stops at its top, no check is taken as holding: a freed surface is still
+// refused and a live one still drawn, each through the full checks.
+TEST_F(Surfaces, AtTheGenerationsTopEveryCommandChecksInFull) {
+  raster.BindingVersion = fake_version;
+  kx::bank_table.surfaceGeneration = kx::kGenerationTop - 1;
+  const int image = make_fx_image(32, 32, 4), spare = make_fx_image(8, 8, 4);
+  KX_SetCurrentSurface(image);
+  KX_LockSurface(image);
+  VM_Free(spare);  // steps to the top
+  ASSERT_EQ(kx::bank_table.surfaceGeneration, kx::kGenerationTop);
+  KX_Dot(1, 1, 1, 1);
+  calls.clear();
+  KX_Dot(2, 2, 1, 1);
+  EXPECT_EQ(calls, std::vector<std::string>{"FastDot(2,2,1,1)"});
+  VM_Free(image);
+  calls.clear();
+  KX_Dot(2, 2, 1, 1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(KX_GetCurrentSurface(), 0);
+  kx::bank_table.surfaceGeneration = 0;
   raster.BindingVersion = nullptr;
 }
 

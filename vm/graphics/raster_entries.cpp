@@ -5,7 +5,6 @@
 namespace kx::graphics {
 
 RasterEntries raster;
-LastDestination last_destination;
 
 namespace {
 
@@ -68,22 +67,23 @@ void bind_entries(void* module) noexcept {
 void clear_entries() noexcept {
   free_kept();
   raster = RasterEntries{};
-  last_destination = LastDestination{};
 }
 
+const volatile uint32_t HeldBinding::kNoVersion = 0;
+
 void bind_destination_now(void* pixels, int pitch, int format) noexcept {
-  LastDestination& last = last_destination;
-  if (last.setBuffer != raster.SetBuffer || last.versionEntry != raster.BindingVersion) {
-    last = LastDestination{};
-    last.setBuffer = raster.SetBuffer;
-    last.versionEntry = raster.BindingVersion;
-    if (raster.BindingVersion) last.version = raster.BindingVersion();
+  HeldBinding& held = raster.held;
+  // An entry replaced on its own: the counter is looked up again.
+  if (held.setBuffer != raster.SetBuffer || held.versionEntry != raster.BindingVersion) {
+    held = HeldBinding{};
+    held.setBuffer = raster.SetBuffer;
+    held.versionEntry = raster.BindingVersion;
+    if (raster.BindingVersion)
+      if (const volatile uint32_t* v = raster.BindingVersion()) held.version = v;
   }
   raster.SetBuffer(pixels, pitch, format);
-  if (!last.version) return;
-  last.pixels = pixels, last.pitch = pitch, last.format = format;
-  last.seen = *last.version;
-  last.valid = true;
+  held.bound = LockBuffer{1, pixels, pitch, format};
+  held.seen = held.version == &HeldBinding::kNoVersion ? 1 : *held.version;
 }
 
 void* target_descriptor(void* pixels, int pitch, int format, int width, int height, int x1, int y1, int x2,

@@ -1,9 +1,11 @@
 // The rasteriser's entry table: every name KX_VM looks up in KX_QRIX, typed as the library exports it.
 #pragma once
 #include <cstdint>
+#include <emmintrin.h>
 #include "catalogue.h"
 #include "kx_export.h"
 #include "kx_qrix.h"
+#include "kx_vm.h"
 
 namespace kx::graphics {
 
@@ -13,8 +15,9 @@ namespace kx::graphics {
 // move up to the derived list (dropping the type).
 namespace entry {
 // Rasteriser exports not yet in kx_qrix.h, with their argument lists (none at present).
-// The type of an entry whose prototype is in kx_qrix.h.
-template <class Prototype> using Of = kx::PlainFn<Prototype>;
+// The type of an entry whose prototype is in kx_qrix.h, noexcept as the export is: a drawing
+// command's last call into the rasteriser then needs no terminate handler and compiles to a jump.
+template <class Prototype> using Of = Prototype;
 }  // namespace entry
 
 // X(member, export): entries KX_VM calls, typed by their prototype in kx_qrix.h.
@@ -74,8 +77,22 @@ template <class Prototype> using Of = kx::PlainFn<Prototype>;
   X(QuadTG, QRIX_QuadTG, 22)                                   \
   X(QuadTI, QRIX_QuadTI, 22)
 
-// One pointer per name, null while unbound or when the library lacks the name.
+// The destination binding bind_destination made last, as the LockBuffer of a locked surface
+// holding it, and the rasteriser's binding version just after.
+struct HeldBinding {
+  alignas(16) LockBuffer bound{0, nullptr, 0, 0};            // locked 1 once a binding is held
+  entry::Of<decltype(QRIX_SetBuffer)>* setBuffer = nullptr;   // the entries it was made with
+  entry::Of<decltype(QRIX_BindingVersion)>* versionEntry = nullptr;
+  const volatile uint32_t* version = &kNoVersion;             // the rasteriser's counter
+  uint32_t seen = 1;                                          // never kNoVersion's value
+  static const volatile uint32_t kNoVersion;                  // stands in without a version entry
+};
+
+// One pointer per name, null while unbound or when the library lacks the name, and the binding
+// made through them. The binding belongs to the table: a table put in whole (bound again, or a
+// test's fakes) starts without one.
 struct RasterEntries {
+  HeldBinding held;
 #define KX_RASTER_MEMBER(member, name) entry::Of<decltype(name)>* member = nullptr;
   KX_RASTER_CALLED(KX_RASTER_MEMBER)
 #undef KX_RASTER_MEMBER
@@ -104,31 +121,30 @@ struct EntryName {
 };
 int entry_names(const EntryName** out) noexcept;
 
-// The destination binding bind_destination made last, and the rasteriser's version just after.
-// Kept for one pair of entries: a table rebound or swapped starts afresh.
-struct LastDestination {
-  decltype(RasterEntries::SetBuffer) setBuffer = nullptr;
-  decltype(RasterEntries::BindingVersion) versionEntry = nullptr;
-  const volatile uint32_t* version = nullptr;  // the rasteriser's counter; null: always bind
-  void* pixels = nullptr;
-  int pitch = 0, format = 0;
-  uint32_t seen = 0;
-  bool valid = false;
-};
-extern LastDestination last_destination;
-
 // Binds unconditionally and remembers the binding.
 void bind_destination_now(void* pixels, int pitch, int format) noexcept;
 
-// Points the rasteriser's destination at a buffer. The call is skipped when this made the same
-// binding last and the rasteriser's binding version shows nobody has bound since. Inline: every
-// drawing command passes here.
+// True when nobody has bound the rasteriser since bind_destination made the binding held.
+inline bool binding_held() noexcept { return *raster.held.version == raster.held.seen; }
+
+// True when this buffer is the rasteriser's destination already.
+inline bool destination_bound(void* pixels, int pitch, int format) noexcept {
+  const LockBuffer& b = raster.held.bound;
+  return b.pixels == pixels && b.pitch == pitch && b.format == format && binding_held();
+}
+
+// True when the surface's LockBuffer says locked and names the destination already: all four
+// words compared at once, as every drawing command on a held lock asks it.
+inline bool locked_and_bound(const LockBuffer& lb) noexcept {
+  const __m128i live = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lb));
+  const __m128i held = _mm_load_si128(reinterpret_cast<const __m128i*>(&raster.held.bound));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(live, held)) == 0xFFFF && binding_held();
+}
+
+// Points the rasteriser's destination at a buffer, skipping the call when it is bound already.
+// Inline: every drawing command passes here.
 inline void bind_destination(void* pixels, int pitch, int format) noexcept {
-  const LastDestination& l = last_destination;
-  if (l.valid && *l.version == l.seen && l.pixels == pixels && l.pitch == pitch && l.format == format &&
-      l.setBuffer == raster.SetBuffer && l.versionEntry == raster.BindingVersion)
-    return;
-  bind_destination_now(pixels, pitch, format);
+  if (!destination_bound(pixels, pitch, format)) bind_destination_now(pixels, pitch, format);
 }
 
 // A surface descriptor for the destination buffer (pixels, pitch, format, width x height) with

@@ -12,6 +12,7 @@ namespace kx::graphics {
 struct SurfaceRef {
   int bank = 0;
   int kind = 0;                 // KX_BANK_SCREEN or KX_BANK_IMAGE
+  int recordBytes = 0;          // the bank holds at least this much: record_size(kind)
   uint8_t* record = nullptr;
   SurfaceSize* size = nullptr;
   Viewport* viewport = nullptr;
@@ -45,6 +46,7 @@ bool unlock_surface(const SurfaceRef& s) noexcept;
 // Process-wide drawing state.
 struct DrawingState {
   SurfaceRef current;           // bank 0 when there is no current surface
+  uint32_t checkedAt = 0;       // the bank table's surface generation when `current` was found valid
   int blitFX = 0;               // second source of KX_ImageBltFX
   struct {
     int enabled = 0;
@@ -61,15 +63,31 @@ inline int record_size(int kind) noexcept {
   return kind == KX_BANK_SCREEN ? int(sizeof(ScreenSurfaceRecord)) : int(sizeof(ImageRecord));
 }
 
+// The current surface while its bank still holds its record, else null (leaving the state as it
+// is). Checked against the bank table again only when a screen or image bank may have changed
+// since the last check; checked_current skips even that, for fast paths that take the full path
+// on null.
+const SurfaceRef* recheck_current() noexcept;
+inline const SurfaceRef* checked_current() noexcept {
+  return drawing.checkedAt == bank_table.surfaceGeneration && drawing.current.bank ? &drawing.current : nullptr;
+}
+// The value a check made now is noted at: never the generation's top, where it no longer moves.
+inline uint32_t check_stamp() noexcept {
+  const uint32_t g = bank_table.surfaceGeneration;
+  return g == kGenerationTop ? g - 1 : g;
+}
+
+inline const SurfaceRef* valid_current() noexcept {
+  if (const SurfaceRef* c = checked_current()) return c;
+  return recheck_current();
+}
+
 // The current surface, re-checked against the bank table so that a freed or resized bank is
-// never touched (a block that shrank may stay where it was); null when there is none. Inline:
-// every drawing command starts here.
+// never touched (a block that shrank may stay where it was) and then forgotten; null when there
+// is none. Inline: every drawing command starts here.
 inline const SurfaceRef* current_surface() noexcept {
-  const SurfaceRef& c = drawing.current;
-  if (c.bank == 0) return nullptr;
-  const Bank* b = find_bank(c.bank);
-  if (!b || b->data != c.record || b->type != c.kind || b->size < record_size(c.kind)) return drop_current();
-  return &c;
+  if (const SurfaceRef* c = valid_current()) return c;
+  return drawing.current.bank ? drop_current() : nullptr;
 }
 
 }  // namespace kx::graphics

@@ -22,6 +22,7 @@ bool find_surface(int bank, SurfaceRef* out) noexcept {
   if (b->size < record_size(kind)) return false;
   out->bank = bank;
   out->kind = kind;
+  out->recordBytes = record_size(kind);
   out->record = record;
   if (kind == KX_BANK_SCREEN) {
     auto* r = reinterpret_cast<ScreenSurfaceRecord*>(record);
@@ -37,6 +38,14 @@ bool find_surface(int bank, SurfaceRef* out) noexcept {
     out->type = &r->imageType;
   }
   return true;
+}
+
+const SurfaceRef* recheck_current() noexcept {
+  const SurfaceRef& c = drawing.current;
+  const Bank* b = find_bank(c.bank);
+  if (!b || c.bank == 0 || b->data != c.record || b->type != c.kind || b->size < c.recordBytes) return nullptr;
+  drawing.checkedAt = check_stamp();
+  return &c;
 }
 
 const SurfaceRef* drop_current() noexcept {
@@ -156,6 +165,7 @@ KXAPI int KXCALL KX_SetCurrentSurface(int surface) noexcept {
     return 0;
   }
   drawing.current = s;
+  drawing.checkedAt = check_stamp();
   if (raster.SetBufferViewPort)
     raster.SetBufferViewPort(s.viewport->x1, s.viewport->y1, s.viewport->x2, s.viewport->y2);
   return 0;

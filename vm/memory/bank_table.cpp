@@ -14,10 +14,22 @@ BankTable bank_table;
 
 namespace {
 
+void step_generation() noexcept {
+  if (bank_table.surfaceGeneration != kGenerationTop) ++bank_table.surfaceGeneration;
+}
+
+// Only screen and image records are checked against the generation.
+void changing(int32_t type) noexcept {
+  if (type == KX_BANK_SCREEN || type == KX_BANK_IMAGE) step_generation();
+}
+
 void close_table() noexcept {
   std::free(bank_table.banks);
   std::free(bank_table.numbers);
+  const uint32_t generation = bank_table.surfaceGeneration;
   bank_table = BankTable{};
+  bank_table.surfaceGeneration = generation;
+  step_generation();
 }
 
 // Grows the table to m numbers once every number is in use. The result is that of rebuilding the
@@ -71,6 +83,7 @@ void free_bank(int32_t n) noexcept {
   // Each extra reference needs one more VM_Free: the block goes once the count drops below 0.
   b->refCount = wrap_sub(b->refCount, 1);
   if (b->refCount >= 0) return;
+  changing(b->type);
   std::free(b->data);
   *b = Bank{};
   ll::release(bank_table.numbers, n);
@@ -86,6 +99,7 @@ bool resize_bank(int32_t n, int32_t newSize) noexcept {
   if (!block) return false;
   size_t kept = size_t(std::min(b->size, newSize));
   std::memset(block + kept, 0, bytes - kept);
+  changing(b->type);
   b->data = block;
   b->size = newSize;
   return true;
@@ -98,6 +112,8 @@ void swap_banks(int32_t a, int32_t b) noexcept {
   Bank& x = t.banks[a];
   Bank& y = t.banks[b];
   if (!x.data && !y.data) return;
+  changing(x.type);
+  changing(y.type);
   if (x.data && y.data) {
     std::swap(x.data, y.data);
     std::swap(x.size, y.size);
@@ -140,6 +156,7 @@ KXAPI int KXCALL VM_OpenMemoryManager(int tableSize) noexcept {
   bank_table.banks = banks;
   bank_table.numbers = numbers;
   bank_table.size = n;
+  kx::step_generation();
   kx::build_case_tables();
   return kx::bind_rasteriser();
 }

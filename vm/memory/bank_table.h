@@ -20,6 +20,10 @@ struct BankTable {
   int32_t size = 0;            // valid numbers 0..size-1; 0 when the manager is not open
   LinkList* numbers = nullptr; // free list of bank numbers; a number is in use while allocated
   int32_t blockless = 0;       // numbers in use without a block (their allocation failed)
+  // Steps whenever a screen or image bank (types 8, 9) may have lost, moved or resized its block
+  // or changed its type, and when the table opens or closes: a check of such a bank made at one
+  // value holds while the value stays. It stops at its top, and no check is made at that value.
+  uint32_t surfaceGeneration = 0;
 };
 
 extern BankTable bank_table;
@@ -54,6 +58,8 @@ inline int32_t bank_type(int32_t n) noexcept {
 inline bool bank_span_ok(const Bank* b, int32_t offset, int32_t width) noexcept {
   return offset >= 0 && int64_t(offset) + width <= b->size;
 }
+
+constexpr uint32_t kGenerationTop = UINT32_MAX;
 
 // Bank operations with the exports' semantics, for internal callers.
 int32_t alloc_bank(int32_t size, int32_t type, int32_t structure) noexcept;  // VM_TypedAlloc

@@ -132,20 +132,28 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int32_t n) {
 // Sets dst to a followed by b; dst may be a, b or both.
 KXAPI void KXCALL VM_AddStrings(int dst, int a, int b) noexcept {
   // The common append, dst = a with another counted b and room to spare: one short copy.
-  if (dst == a && b != dst) {
-    const Bank* d = find_bank(dst);
-    const Bank* s = find_bank(b);
+  // The records are read straight from the table (as find_bank does, testing the block with a
+  // branch rather than selecting a null record), so the loads need not wait on each other.
+  const BankTable& t = bank_table;
+  if (dst == a && b != dst && uint32_t(dst) < uint32_t(t.size) && uint32_t(b) < uint32_t(t.size)) {
+    const Bank* d = &t.banks[dst];
+    const Bank* s = &t.banks[b];
     // Counted layouts are types 1 and 2: one unsigned compare each.
-    if (d && s && uint32_t(d->type - kStrCounted) <= 1 && uint32_t(s->type - kStrCounted) <= 1) {
-      StrView va = str_view(d), vb = str_view(s);
-      int64_t len = int64_t(va.len) + vb.len;
-      if (len < d->size - 5) {
+    if (d->data && s->data && uint32_t(d->type - kStrCounted) <= 1 && uint32_t(s->type - kStrCounted) <= 1 &&
+        d->size >= 5 && s->size >= 5) {
+      int32_t la, lb;
+      std::memcpy(&la, d->data, 4);
+      std::memcpy(&lb, s->data, 4);
+      // Both stored lengths within their blocks (else the full path clamps them); two lengths
+      // from 0 to INT32_MAX add in unsigned 32 bits without wrapping.
+      const uint32_t len = uint32_t(la) + uint32_t(lb);
+      if (la >= 0 && uint32_t(lb) <= uint32_t(s->size - 5) && len < uint32_t(d->size - 5)) {
         uint8_t* chars = d->data + 4;
-        if (vb.len == 1) chars[va.len] = vb.chars[0];  // the one-character append of a loop
-        else copy_short(chars + va.len, vb.chars, vb.len);
-        int32_t stored = int32_t(len);
-        std::memcpy(d->data, &stored, 4);
-        chars[stored] = 0;
+        const uint8_t* from = s->data + 4;
+        if (lb == 1) chars[la] = from[0];  // the one-character append of a loop
+        else copy_short(chars + la, from, lb);
+        std::memcpy(d->data, &len, 4);
+        chars[len] = 0;
         return;
       }
     }
