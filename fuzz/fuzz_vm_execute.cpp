@@ -45,6 +45,7 @@ bool same(const ProgramContext* a, const ProgramContext* b, int pa, int pb) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kx::jit_threshold = 1;
   kxfuzz::Input in(data, size);
+  kx::jit_inline_budget = (in.byte() & 1) ? 8 : 0;  // stack transfers emitted again in place, or not
   const int ints = in.range(0, 40), floats = in.range(0, 40), stack = in.range(0, 64);
   const int codeWords = in.range(0, 512);
   ProgramContext* c[3] = {VM_AllocProgram(codeWords, stack, ints, floats), VM_AllocProgram(codeWords, stack, ints, floats),

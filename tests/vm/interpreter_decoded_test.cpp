@@ -90,6 +90,10 @@ class Generator {
       else w.insert(w.end(), {OP_GOTO, at});
       return;
     }
+    if (chance(10)) {  // a loop around stack transfers: a call, a subroutine, pushes and pops
+      stack_loop(w, size);
+      return;
+    }
     if (chance(6)) {  // a call of a subroutine that pops its arguments and returns values
       const int n = pick(0, 2), r = pick(0, 3);
       const int sub = int(w.size()) + 4 + 2 * n + 2, end = sub + 2 + 2 * n + 7;
@@ -127,6 +131,64 @@ class Generator {
         }
       }
     }
+  }
+
+  // References for stack transfers: mostly integers, some floats, placeholders and other tags.
+  void refs(std::vector<int32_t>& w, int n) {
+    for (int i = 0; i < n; ++i) w.insert(w.end(), {chance(80) ? VT_INT : tag(), index()});
+  }
+  // A loop whose body calls a subroutine (popping its arguments, returning values the caller
+  // pops), or uses GOSUB and RETURN, or pushes and pops lists; skipped over where it ends.
+  void stack_loop(std::vector<int32_t>& w, int size) {
+    const int at = int(w.size());
+    std::vector<size_t> to_sub, to_end;  // words that take the subroutine's and the end's position
+    const int kind = pick(0, 2);
+    if (kind == 0) {
+      const int n = pick(0, 3), r = chance(85) ? pick(0, 2) : pick(-1, 10);
+      w.insert(w.end(), {OP_CALL, n, r});
+      refs(w, n);
+      to_sub.push_back(w.size());
+      w.push_back(0);
+      w.insert(w.end(), {OP_POP_LIST, chance(85) ? r : pick(0, 3)});
+      refs(w, w.back());
+    } else if (kind == 1) {
+      w.push_back(OP_GOSUB);
+      to_sub.push_back(w.size());
+      w.push_back(0);
+    } else {
+      const int n = pick(0, 3);
+      w.insert(w.end(), {OP_PUSH_LIST, n});
+      refs(w, n);
+      if (chance(50)) w.insert(w.end(), {OP_PUSH, VT_INT, index()});
+      w.insert(w.end(), {OP_POP_LIST, chance(80) ? n : pick(0, 3)});
+      refs(w, w.back());
+    }
+    w.insert(w.end(), {OP_ADD, VT_INT, index(), VT_INT, index(), VT_INT, index()});
+    if (chance(70)) w.insert(w.end(), {OP_NEXT, VT_INT, index(), VT_INT, index(), at});
+    else w.insert(w.end(), {OP_INC, VT_INT, index(), OP_GOTO, at});
+    w.push_back(OP_GOTO);
+    to_end.push_back(w.size());
+    w.push_back(0);
+    const int sub = int(w.size());
+    if (kind != 2 && chance(50)) {  // a loop of its own: compiled apart from the call
+      const int inner = int(w.size());
+      w.insert(w.end(), {OP_INC, VT_INT, index(), OP_NEXT, VT_INT, index(), VT_INT, index(), inner});
+    }
+    if (kind == 0) {
+      const int n = pick(0, 3);
+      w.insert(w.end(), {OP_POP_LIST, n});
+      refs(w, n);
+      w.insert(w.end(), {OP_ADD, VT_INT, index(), VT_INT, index(), VT_INT, index()});
+      w.push_back(OP_RETURN_VALUES);
+      refs(w, pick(1, 4));
+    } else if (kind == 1) {
+      w.insert(w.end(), {OP_INC, VT_INT, index()});
+      if (chance(20)) w.insert(w.end(), {OP_PUSH, VT_INT, index()});  // returns to where it pushed
+      w.push_back(OP_RETURN);
+    }
+    const int end = int(w.size());
+    for (size_t k : to_sub) w[k] = chance(95) ? sub : position(size);
+    for (size_t k : to_end) w[k] = end;
   }
 
   std::vector<int32_t> image(int size) {
@@ -179,6 +241,10 @@ int compiled_runs(ProgramContext* c) {
   const auto* d = static_cast<const kx::DecodedImage*>(c->decoded);
   return d && d->jit ? d->jit->page_count : 0;
 }
+int compiled_stack_transfers(ProgramContext* c) {
+  const auto* d = static_cast<const kx::DecodedImage*>(c->decoded);
+  return d && d->jit ? d->jit->stack_transfers : 0;
+}
 
 // Lowers the compiling threshold for one test.
 struct Threshold {
@@ -187,10 +253,19 @@ struct Threshold {
   ~Threshold() { kx::jit_threshold = saved; }
 };
 
+// Restores the compiler's in-place budget after a test that changes it.
+struct InlineBudget {
+  int saved;
+  explicit InlineBudget(int b) : saved(b) {}
+  ~InlineBudget() { kx::jit_inline_budget = saved; }
+};
+
 TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
   const Threshold at_once(1);
-  int handoffs = 0, spent = 0, generic_pokes = 0, compiled = 0;
+  int handoffs = 0, spent = 0, generic_pokes = 0, compiled = 0, compiled_stack = 0;
+  const InlineBudget restore(kx::jit_inline_budget);
   for (unsigned seed = 1; seed <= 400; ++seed) {
+    kx::jit_inline_budget = seed % 3 ? restore.saved : 0;  // also every stack transfer's general code
     Generator g(seed);
     const int size = g.pick(8, 90);
     const std::vector<int32_t> image = g.image(size);
@@ -226,6 +301,7 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
       expect_same(c.compiled.get(), c.ref.get(), "compiled, after the slice", seed, slice);
       if (HasFatalFailure()) return;
       compiled += compiled_runs(c.compiled.get()) > 0;
+      compiled_stack += compiled_stack_transfers(c.compiled.get()) > 0;
       pc = pa;
       if (VM_GetLastExecutionState(c.ref.get()) == XS_HANDOFF) {
         ++handoffs;
@@ -260,6 +336,7 @@ TEST(DecodedInterpreter, MatchesTheReferenceOnRandomProgramsSliceBySlice) {
   EXPECT_GT(spent, 5000);
   EXPECT_GT(generic_pokes, 3000);
   EXPECT_GT(compiled, 500);
+  EXPECT_GT(compiled_stack, 500);  // calls, returns, pushes and pops among the compiled code
 }
 
 // Runs a random program to a fixed number of budget units (or hand-offs); the host's answer to

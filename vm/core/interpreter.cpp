@@ -72,6 +72,12 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   int left = budget;
   kx::Slot* s;
   uint32_t* const heat = d->jit ? d->jit->heat : nullptr;
+  // Compiled code keeps variables in registers and reads pushed values from their variables: it
+  // runs only on tables and a stack that do not overlap (as VM_AllocProgram makes them) and a
+  // capacity the accessors can make.
+  const bool compiled_ok = heat && stack_max >= 0 && kx::apart(ints, v.int_count * 4, floats, v.float_count * 4) &&
+                           kx::apart(ints, v.int_count * 4, stack, size_t(stack_max) * sizeof(StackEntry)) &&
+                           kx::apart(floats, v.float_count * 4, stack, size_t(stack_max) * sizeof(StackEntry));
 
 #define DISPATCH() goto* s->handler
   // After a counted instruction: one unit used, and the slice ends when none is left. At every
@@ -93,11 +99,13 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
     COUNTED();                                                                         \
   } while (0)
 
-  // A backward jump to t: t heads a loop, compiled once it has run often enough.
+  // A backward jump to t: t heads a loop, compiled once it has run often enough (a count past
+  // the threshold is never counted on, so an entry is not compiled again).
 #define HOT(t)                                                                         \
   do {                                                                                 \
     kx::Slot* const hot_ = (t);                                                        \
-    if (heat && hot_ <= s && ++heat[hot_ - slots] == kx::jit_threshold &&          \
+    if (heat && hot_ <= s && heat[hot_ - slots] < kx::jit_threshold &&                 \
+        ++heat[hot_ - slots] == kx::jit_threshold &&                                   \
         kx::jit_compile(*d, code, v, int(hot_ - slots)))                               \
       hot_->handler = labels[kx::H_COMPILED];                                          \
   } while (0)
@@ -107,11 +115,16 @@ VM_Execute(ProgramContext* ctx, int start, int budget) noexcept {
   DISPATCH();
 
 L_COMPILED : {
-  kx::JitFrame f{ints, floats, left, 0};
-  d->jit->entry[s - slots](&f);
+  const int at = int(s - slots);
+  if (__builtin_expect(!compiled_ok, 0)) goto* labels[d->jit->head[at]];
+  kx::JitFrame f{ints, floats, stack, left, sp, stack_max, 0};
+  d->jit->entry[at](&f);
   left = f.left;
+  sp = f.sp;
   pc = f.pc;
   if (left == 0) goto done;
+  // The entry's own instruction left at once (its quick form did not apply): decoded it runs.
+  if (pc == at) goto* labels[d->jit->head[at]];
   s = slots + pc;
   DISPATCH();
 }
