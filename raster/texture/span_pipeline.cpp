@@ -7,12 +7,7 @@ namespace qrix::texel {
 
 TexelLines g_lines;
 
-void install_tables() {
-  g_lines.tables = &kPlainTables;
-  g_lines.avx2 = cpu_has_avx2();
-}
-
-bool cpu_has_avx2() { return qrix::cpu_has_avx2(); }  // the writers' check: one cpuid test
+void install_tables() { g_lines.tables = &kPlainTables; }
 
 namespace {
 
@@ -58,7 +53,7 @@ bool prepare(Setup& S, const Buffer& dst, const SurfaceDesc* tex, const TexelPip
   if (!T || !rec || !usable_texture(tex)) return false;
   const int mode = rec->outputMode, df = dst.format, tf = tex->type;
   if (mode < 1 || mode > 5 || df < FMT_565 || df > FMT_ARGB32) return false;
-  if (g_raster.sse2) T = g_lines.avx2 ? &kAvx2Tables : &kFastTables;
+  if (g_raster.sse2) T = g_raster.wide ? &kAvx2Tables : &kFastTables;  // AVX-512 CPUs have AVX2
 
   const bool maskOn = rec->maskFlag & 1, compress = rec->maskCompression & 1, filter = rec->filterFlag & 1;
   const bool alpha = maskOn && tf == FMT_ARGB32;

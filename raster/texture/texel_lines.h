@@ -22,16 +22,12 @@ struct TexelLines {
   alignas(16) uint32_t gouraud[kLineTexels];  // 0x00RRGGBB, one per texel of texels[]
   Run runs[kMaxRuns];
   const PipelineTables* tables = nullptr;     // null until QRIX_Init_Lib: nothing is drawn
-  bool avx2 = false;                          // AVX2 kernels in use (the CPU has them; tests turn them off)
 };
 
 extern TexelLines g_lines;
 
-// Points the span pipeline at its sampler and writer tables (QRIX_Init_Lib), the AVX2 kernels
-// in use where the CPU has them.
+// Points the span pipeline at its sampler and writer tables (QRIX_Init_Lib). The SSE2 and AVX2
+// tables follow the writers' kernel level, chosen once for the whole rasteriser.
 void install_tables();
-
-// Whether this CPU (and its OS) runs AVX2 code.
-bool cpu_has_avx2();
 
 }  // namespace qrix::texel

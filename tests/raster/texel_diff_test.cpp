@@ -24,17 +24,13 @@ constexpr int kGuard = 16;
 // row runs (output modes) also at AVX-512 where the CPU has that.
 const char* random_level(std::mt19937& rng) {
   static const char* const names[] = {"plain", "sse2", "avx2", "avx512"};
-  const int levels = qrix::cpu_has_avx512bw() ? 4 : qrix::texel::cpu_has_avx2() ? 3 : 2;
+  const int levels = qrix::cpu_has_avx512bw() ? 4 : qrix::cpu_has_avx2() ? 3 : 2;
   const int level = int(rng() % levels);
   qrix::set_kernel_level(qrix::KernelLevel(level));
-  qrix::texel::g_lines.avx2 = level >= 2;
   return names[level];
 }
 
-void restore_level() {
-  qrix::set_kernel_level(qrix::best_kernel_level());
-  qrix::texel::g_lines.avx2 = qrix::texel::cpu_has_avx2();
-}
+void restore_level() { qrix::set_kernel_level(qrix::best_kernel_level()); }
 
 struct RandomTexture {
   std::vector<uint8_t> mem;
@@ -302,7 +298,7 @@ TEST(TexelPipelineDiff, WalksToTheLastTexelReadNothingPastTheTexture) {
   ASSERT_NE(mem, MAP_FAILED);
   ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
   std::mt19937 rng(31);
-  const int levels = qrix::texel::cpu_has_avx2() ? 3 : 2;
+  const int levels = qrix::cpu_has_avx2() ? 3 : 2;
   for (int f : {FMT_565, FMT_555, FMT_XRGB32})
     for (int mask = 0; mask < 2; ++mask) {
       const int bpp = texref::bpp_of(f), w = 40, h = 20;
@@ -333,8 +329,7 @@ TEST(TexelPipelineDiff, WalksToTheLastTexelReadNothingPastTheTexture) {
       rec.maskCompression = 1;
       std::vector<std::vector<uint8_t>> out;
       for (int level = 0; level < levels; ++level) {
-        g_raster.sse2 = level > 0;
-        qrix::texel::g_lines.avx2 = level == 2;
+        qrix::set_kernel_level(qrix::KernelLevel(level));
         std::vector<uint8_t> canvas(size_t(64) * bpp * spans.size(), 0x5A);
         qrix::texel::draw_textured_spans({canvas.data(), 64 * bpp, f}, &tex, spans.data(), int(spans.size()), &rec,
                                          true);
