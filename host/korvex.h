@@ -128,6 +128,8 @@ class Host {
     // A call made for this site's shape (plain integers, a count up to 8, no float result), or
     // null for call_export's general one.
     void (*plain)(Host& host, int32_t pos, const CallSite& site) = nullptr;
+    // Whether the command at pos is still this call (a poke may have changed the word).
+    bool holds(const int32_t* code, int32_t pos) const { return row && code[pos] == number; }
   };
   template <int N> static void call_plain(Host& host, int32_t pos, const CallSite& site);
   static decltype(CallSite::plain) plain_call(int nargs);

@@ -145,8 +145,8 @@ int32_t Host::command(int32_t pos) {
   }
   // Most hand-offs of a game are calls of exports: those first, without the switch.
   const CallSite& site = call_at_[pos];
-  if (site.row && code[pos] == site.number) {
-    call_export(pos, site);
+  if (site.holds(code, pos)) {
+    call_export(pos, site);  // the general call: it traces
     return pos + site.length;
   }
   switch (code[pos]) {
@@ -266,7 +266,7 @@ int Host::loop() {
     }
     // Calls of exports, most of a game's hand-offs, go straight from here when nothing watches.
     const CallSite& site = call_at_[pos];
-    if (plain && site.row && ctx_->code[pos] == site.number) {
+    if (plain && site.holds(ctx_->code, pos)) {
       if (site.plain) site.plain(*this, pos, site);
       else call_export(pos, site);
       if (run_site.stop) return stopped(pos);
